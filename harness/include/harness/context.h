@@ -1,0 +1,121 @@
+// What a test and a benchmark have in common: a log, and a way to fail or
+// skip.
+//
+// Every operation is safe to call from several threads at once. The
+// operations that end the routine at once (FailNow, Fatal, SkipNow, Skip)
+// unwind the routine's stack, so destructors run; they do so only on the
+// routine's own thread. Called from any other thread they cannot stop the
+// routine: they mark it failed and say so in its log instead.
+#ifndef HARNESS_CONTEXT_H_
+#define HARNESS_CONTEXT_H_
+
+#include <string>
+#include <string_view>
+
+#include "harness/print.h"
+
+namespace harness {
+
+namespace detail {
+
+class RunState;
+
+// The first value of a log call, already formatted, with the file and line of
+// the call. Taking the call site through an implicit conversion of the first
+// argument is what lets Log be variadic and still know where it was called.
+class Located {
+ public:
+  template <typename T>
+  Located(const T& value, const char* file = __builtin_FILE(),
+          int line = __builtin_LINE())
+      : file_(file), line_(line) {
+    AppendValue(text_, value);
+  }
+
+  template <typename... Rest>
+  std::string Line(const Rest&... rest) && {
+    ((text_.push_back(' '), AppendValue(text_, rest)), ...);
+    text_.push_back('\n');
+    return std::move(text_);
+  }
+
+  const char* file() const { return file_; }
+  int line() const { return line_; }
+
+ private:
+  std::string text_;
+  const char* file_;
+  int line_;
+};
+
+}  // namespace detail
+
+class Context {
+ public:
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  // Adds one entry to the log: the values in their default text form (see
+  // print.h), separated by spaces, with the file and line of the call. In a
+  // verbose run the entry is printed at once; otherwise it is printed only if
+  // the routine fails.
+  template <typename... Rest>
+  void Log(detail::Located first, const Rest&... rest) {
+    const char* file = first.file();
+    const int line = first.line();
+    AddLog(std::move(first).Line(rest...), file, line);
+  }
+
+  // Log, then mark the routine failed; it goes on running.
+  template <typename... Rest>
+  void Error(detail::Located first, const Rest&... rest) {
+    Log(std::move(first), rest...);
+    Fail();
+  }
+
+  // Log, then end the routine at once as failed.
+  template <typename... Rest>
+  [[noreturn]] void Fatal(detail::Located first, const Rest&... rest) {
+    Log(std::move(first), rest...);
+    FailNow();
+  }
+
+  // Log, then end the routine at once as skipped. A routine that has already
+  // failed stays failed.
+  template <typename... Rest>
+  [[noreturn]] void Skip(detail::Located first, const Rest&... rest) {
+    Log(std::move(first), rest...);
+    SkipNow();
+  }
+
+  // Marks the routine failed; it goes on running.
+  void Fail();
+  // Marks the routine failed and ends it at once. From another thread than
+  // the routine's, only marks it failed and logs why it could not end it.
+  [[noreturn]] void FailNow();
+  // Ends the routine at once as skipped (same thread rule as FailNow).
+  [[noreturn]] void SkipNow();
+
+  bool Failed() const;
+  bool Skipped() const;
+  // The registered name of the test or benchmark.
+  std::string_view Name() const;
+
+ protected:
+  explicit Context(detail::RunState& state) : state_(state) {}
+  ~Context() = default;
+
+ private:
+  void AddLog(std::string message, const char* file, int line);
+
+  detail::RunState& state_;
+};
+
+// The number of processors that the tests and benchmarks currently run on:
+// the element of -test.cpu being applied, or the number the process could use
+// at start when -test.cpu is empty.
+int Procs();
+
+}  // namespace harness
+
+#endif  // HARNESS_CONTEXT_H_

@@ -1,0 +1,17 @@
+// The unit-test and micro-benchmark harness, in one include.
+//
+// Tests are routines `void TestX(harness::TestContext& t)`, benchmarks are
+// `void BenchmarkX(harness::BenchContext& b)`; a suite registers them in a
+// harness::Suite (suite.h) and links harness::main. The executable then
+// understands the -test.* flags; run it with -help for the list.
+#ifndef HARNESS_HARNESS_H_
+#define HARNESS_HARNESS_H_
+
+#include "harness/bench_context.h"
+#include "harness/context.h"
+#include "harness/keep.h"
+#include "harness/print.h"
+#include "harness/suite.h"
+#include "harness/test_context.h"
+
+#endif  // HARNESS_HARNESS_H_

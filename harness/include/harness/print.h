@@ -1,0 +1,109 @@
+// The standard formatted printing: a value's default text form.
+//
+// One set of rules serves the test log, the demonstration programs and
+// anything a test prints, so that a value reads the same wherever it appears:
+//   - bool prints as true or false, char as the character itself;
+//   - other integers (signed char and unsigned char included) in decimal;
+//   - floating-point values in the shortest form that reads back to the same
+//     value, in plain notation when the decimal exponent is in [-4, 21) and
+//     as d.ddde±XX otherwise; nan, inf and -inf for the special values;
+//   - strings as they are, a null C string as (null);
+//   - other pointers in hexadecimal (0x0 for null);
+//   - enumerations without operator<< as their underlying integer, so that a
+//     strong integer type written as an enum class prints as its value;
+//   - anything else through its operator<<.
+#ifndef HARNESS_PRINT_H_
+#define HARNESS_PRINT_H_
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace harness {
+
+namespace detail {
+
+void AppendBool(std::string& out, bool value);
+void AppendSigned(std::string& out, long long value);
+void AppendUnsigned(std::string& out, unsigned long long value);
+void AppendFloat(std::string& out, float value);
+void AppendDouble(std::string& out, double value);
+void AppendLongDouble(std::string& out, long double value);
+void AppendPointer(std::string& out, const void* value);
+void AppendCString(std::string& out, const char* value);
+
+template <typename T>
+concept Streamable = requires(std::ostream& os, const T& v) { os << v; };
+
+}  // namespace detail
+
+// Appends the default text form of `value` to `out`.
+template <typename T>
+void AppendValue(std::string& out, const T& value) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<U, bool>) {
+    detail::AppendBool(out, value);
+  } else if constexpr (std::is_same_v<U, char>) {
+    out.push_back(value);
+  } else if constexpr (std::is_integral_v<U> && std::is_signed_v<U>) {
+    detail::AppendSigned(out, value);
+  } else if constexpr (std::is_integral_v<U>) {
+    detail::AppendUnsigned(out, value);
+  } else if constexpr (std::is_same_v<U, float>) {
+    detail::AppendFloat(out, value);
+  } else if constexpr (std::is_same_v<U, double>) {
+    detail::AppendDouble(out, value);
+  } else if constexpr (std::is_same_v<U, long double>) {
+    detail::AppendLongDouble(out, value);
+  } else if constexpr (std::is_convertible_v<const U&, std::string_view>) {
+    if constexpr (std::is_pointer_v<std::decay_t<U>>) {
+      detail::AppendCString(out, value);
+    } else {
+      out.append(std::string_view(value));
+    }
+  } else if constexpr (std::is_null_pointer_v<U>) {
+    detail::AppendPointer(out, nullptr);
+  } else if constexpr (std::is_pointer_v<U>) {
+    detail::AppendPointer(out, reinterpret_cast<const void*>(value));
+  } else if constexpr (std::is_enum_v<U> && !detail::Streamable<U>) {
+    AppendValue(out, static_cast<std::underlying_type_t<U>>(value));
+  } else {
+    static_assert(detail::Streamable<U>,
+                  "a printed value needs a default text form or operator<<");
+    std::ostringstream stream;
+    stream << value;
+    out.append(std::move(stream).str());
+  }
+}
+
+// The text of `args` in their default forms, separated by single spaces and
+// ended by one line feed.
+template <typename... Args>
+std::string FormatLine(const Args&... args) {
+  std::string line;
+  bool first = true;
+  ((first ? void(first = false) : line.push_back(' '), AppendValue(line, args)),
+   ...);
+  line.push_back('\n');
+  return line;
+}
+
+// Writes `text` to standard output at once, in order with everything else
+// written through stdio. A failed write is ignored: printing is never the
+// reason a program stops.
+void WriteStandardOutput(std::string_view text);
+
+// Prints FormatLine(args...) to standard output.
+template <typename... Args>
+void PrintLine(const Args&... args) {
+  WriteStandardOutput(FormatLine(args...));
+}
+
+}  // namespace harness
+
+#endif  // HARNESS_PRINT_H_

@@ -1,0 +1,86 @@
+// Declaring a suite: its package path, its tests and its benchmarks.
+//
+// A suite executable declares exactly one Suite at namespace scope and links
+// harness::main, which provides the entry point:
+//
+//   void TestParse(harness::TestContext& t) { ... }
+//   void BenchmarkParse(harness::BenchContext& b) { ... }
+//
+//   const harness::Suite kSuite{"example.org/parser",
+//                               {HARNESS_TEST(TestParse)},
+//                               {HARNESS_BENCHMARK(BenchmarkParse)}};
+//
+// The Suite is recorded during static initialisation, before main runs, and
+// never changes afterwards. Registering an entry through the macros takes its
+// name from the routine itself, so the two cannot differ.
+#ifndef HARNESS_SUITE_H_
+#define HARNESS_SUITE_H_
+
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "harness/bench_context.h"
+#include "harness/test_context.h"
+
+namespace harness {
+
+using TestFunction = void (*)(TestContext&);
+using BenchmarkFunction = void (*)(BenchContext&);
+
+namespace detail {
+// Only the registration macros make one, from the routine's own name.
+struct RoutineName {
+  std::string_view text;
+};
+}  // namespace detail
+
+struct Test {
+  constexpr Test(detail::RoutineName routine, TestFunction f)
+      : name(routine.text), function(f) {}
+  std::string_view name;
+  TestFunction function;
+};
+
+struct Benchmark {
+  constexpr Benchmark(detail::RoutineName routine, BenchmarkFunction f)
+      : name(routine.text), function(f) {}
+  std::string_view name;
+  BenchmarkFunction function;
+};
+
+#define HARNESS_TEST(routine) \
+  ::harness::Test(::harness::detail::RoutineName{#routine}, &routine)
+#define HARNESS_BENCHMARK(routine) \
+  ::harness::Benchmark(::harness::detail::RoutineName{#routine}, &routine)
+
+// The registry of one suite executable. Declaring a second one in the same
+// process aborts with a message.
+class Suite {
+ public:
+  Suite(std::string_view package_path, std::initializer_list<Test> tests,
+        std::initializer_list<Benchmark> benchmarks = {});
+  Suite(const Suite&) = delete;
+  Suite& operator=(const Suite&) = delete;
+
+  std::string_view PackagePath() const { return package_path_; }
+  std::span<const Test> Tests() const { return tests_; }
+  std::span<const Benchmark> Benchmarks() const { return benchmarks_; }
+
+ private:
+  std::string_view package_path_;
+  std::vector<Test> tests_;
+  std::vector<Benchmark> benchmarks_;
+};
+
+// Runs the suite declared in this executable under the command line `argv`
+// (the -test.* flags) and returns the exit status: 0 when everything that ran
+// passed, 1 on a failure, an invalid -test.cpu or an invalid pattern, 2 when
+// the command line is rejected or the tests time out. harness::main's entry
+// point is `return harness::Main(argc, argv);`.
+int Main(int argc, char** argv);
+
+}  // namespace harness
+
+#endif  // HARNESS_SUITE_H_

@@ -1,0 +1,50 @@
+// The result line of a benchmark:
+//
+//   BenchmarkGeneric-4      	 1000000	         1.234 ns/op	       0 B/op	       0 allocs/op
+//
+// The name field is left-aligned to a width shared by all selected
+// benchmarks; then "%8d" for N; then ns/op in a format chosen by its
+// magnitude so that integer parts end in the same column; then, with memory
+// statistics, "%8d B/op\t%8d allocs/op".
+#ifndef HARNESS_SRC_BENCH_FORMAT_H_
+#define HARNESS_SRC_BENCH_FORMAT_H_
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace harness::detail {
+
+// The displayed name: "name-procs", or the bare name when procs is 1.
+std::string DisplayName(std::string_view name, int procs);
+
+// W = L + E + 1: L is the length of the longest of `names` with the suffix for
+// `max_procs`, E the length of that suffix (0 when max_procs is 1).
+int NameWidth(std::span<const std::string_view> names, int max_procs);
+
+// "%-*s\t" of DisplayName(name, procs).
+std::string NameField(std::string_view name, int procs, int width);
+
+// The value y with its unit, by the first row that fits y:
+//   y == 0 or y >= 999.95 -> "%10.0f %s"   y >= 99.995 -> "%12.1f %s"
+//   y >= 9.9995 -> "%13.2f %s"             y >= 0.99995 -> "%14.3f %s"
+//   y >= 0.099995 -> "%15.4f %s"           y >= 0.0099995 -> "%16.5f %s"
+//   y >= 0.00099995 -> "%17.6f %s"         otherwise "%18.7f %s"
+std::string FormatMetric(double y, std::string_view unit);
+
+struct MemoryFigures {
+  std::uint64_t bytes_per_op = 0;
+  std::uint64_t allocs_per_op = 0;
+};
+
+// Everything after the name field, line feed included: "%8d" of n; unless
+// ns_per_op is exactly 0, a tab and FormatMetric(ns_per_op, "ns/op"); with
+// `memory`, a tab and "%8d B/op\t%8d allocs/op".
+std::string ResultFigures(std::int64_t n, double ns_per_op,
+                          const std::optional<MemoryFigures>& memory);
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_BENCH_FORMAT_H_

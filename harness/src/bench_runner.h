@@ -1,0 +1,41 @@
+// Running the benchmarks: for each selected benchmark, each processor count
+// and repetition, one measurement, reported as one result line.
+//
+// A measurement is a series of calls with a growing N. The first is a probe
+// with N = 1 on a thread of its own; the rest run one after another on one
+// further thread. Before each call freed heap memory is handed back to the
+// system and the timer and allocation counters are reset and started, so that
+// one call's garbage does not weigh on the next. The figures reported are
+// those of the last call.
+#ifndef HARNESS_SRC_BENCH_RUNNER_H_
+#define HARNESS_SRC_BENCH_RUNNER_H_
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "flags.h"
+#include "harness/suite.h"
+#include "pattern.h"
+
+namespace harness::detail {
+
+struct BenchRunSettings {
+  bool verbose = false;
+  bool benchmem = false;
+  BenchTime benchtime;
+  std::uint64_t count = 1;
+  std::vector<int> procs;
+  const NameFilter* bench = nullptr;  // never null: benchmarks were asked for
+  const NameFilter* skip = nullptr;   // null skips none
+  std::string_view package_path;
+};
+
+// Runs and reports the selected benchmarks; returns whether all passed.
+bool RunBenchmarks(std::span<const Benchmark> benchmarks,
+                   const BenchRunSettings& settings);
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_BENCH_RUNNER_H_

@@ -1,0 +1,57 @@
+#include "harness/context.h"
+
+#include <pthread.h>
+
+#include "output.h"
+#include "run_state.h"
+
+namespace harness {
+
+namespace detail {
+
+void RunState::AddLog(std::string_view message, const char* file, int line) {
+  std::string entry = FormatLogEntry(file, line, message);
+  if (verbose_) {
+    WriteReport(entry);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  log_.append(entry);
+}
+
+void RunState::EndNow(bool skip) {
+  if (std::this_thread::get_id() == thread_) {
+    if (skip) skipped_.store(true, std::memory_order_relaxed);
+    else MarkFailed();
+    throw EndRoutine{};
+  }
+  // Throwing here would terminate the process from a thread the harness
+  // does not own; ending just that thread keeps the run going, and the
+  // failure makes the mistake visible.
+  MarkFailed();
+  AddLog(std::string(skip ? "SkipNow" : "FailNow") +
+             " must be called from the routine's own thread; the calling "
+             "thread was ended and the routine marked failed\n",
+         nullptr, 0);
+  pthread_exit(nullptr);
+}
+
+std::string RunState::TakeLog() {
+  std::lock_guard lock(mutex_);
+  return std::move(log_);
+}
+
+}  // namespace detail
+
+void Context::AddLog(std::string message, const char* file, int line) {
+  state_.AddLog(message, file, line);
+}
+
+void Context::Fail() { state_.MarkFailed(); }
+void Context::FailNow() { state_.EndNow(/*skip=*/false); }
+void Context::SkipNow() { state_.EndNow(/*skip=*/true); }
+bool Context::Failed() const { return state_.Failed(); }
+bool Context::Skipped() const { return state_.Skipped(); }
+std::string_view Context::Name() const { return state_.Name(); }
+
+}  // namespace harness

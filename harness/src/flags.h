@@ -1,0 +1,61 @@
+// The command line of a suite executable: the -test.* flags.
+//
+// A flag is one or two dashes and its name; its value follows '=' or, for a
+// flag that is not boolean, comes as the next argument. A boolean flag given
+// alone is true. "--" alone ends the flags, and so does the first argument
+// that is not a flag ("-" included); it and everything after it are ignored.
+//
+// Parsing only collects: it returns the options or the one-line error, and
+// the entry point decides what to print and which status to exit with.
+#ifndef HARNESS_SRC_FLAGS_H_
+#define HARNESS_SRC_FLAGS_H_
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace harness::detail {
+
+// -test.benchtime: a duration, or a count of iterations written "100x".
+struct BenchTime {
+  bool is_count = false;
+  std::int64_t count = 0;                            // when is_count, > 0
+  std::chrono::nanoseconds duration{1'000'000'000};  // otherwise, > 0
+};
+
+struct Options {
+  std::string run;          // -test.run, empty selects every test
+  std::string skip;         // -test.skip, empty skips nothing
+  std::string bench;        // -test.bench, empty runs no benchmark
+  BenchTime benchtime;      // -test.benchtime
+  bool benchmem = false;    // -test.benchmem
+  std::uint64_t count = 1;  // -test.count
+  std::string cpu;          // -test.cpu, parsed later by ParseCpuList
+  bool verbose = false;     // -test.v
+  bool failfast = false;    // -test.failfast
+  std::chrono::nanoseconds timeout{0};  // -test.timeout, <= 0 means none
+};
+
+struct ParseResult {
+  enum class Status {
+    kOk,     // `options` holds the command line's settings
+    kHelp,   // -h, -help or --help: print Usage and exit with status 0
+    kError,  // print `error`, a line feed and Usage; exit with status 2
+  };
+  Status status = Status::kOk;
+  Options options;
+  std::string error;  // one line, without its line feed
+};
+
+// Parses `args`, the arguments after the program name.
+ParseResult ParseCommandLine(std::span<const char* const> args);
+
+// "Usage of <program>:\n" followed by every flag with its kind, default and a
+// one-line description, as printed on standard error.
+std::string Usage(std::string_view program);
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_FLAGS_H_

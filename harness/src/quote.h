@@ -1,0 +1,23 @@
+// Quoting text for error messages, so that any bytes a user typed show up
+// unambiguously: "a\tb", "caf\xc3" for a cut UTF-8 sequence, "naïve" kept.
+#ifndef HARNESS_SRC_QUOTE_H_
+#define HARNESS_SRC_QUOTE_H_
+
+#include <string>
+#include <string_view>
+
+namespace harness::detail {
+
+// `text` in double quotes. Quote and backslash are escaped with a backslash;
+// \a \b \f \n \r \t \v stand for those controls; other ASCII controls, DEL
+// and each byte that is not part of well-formed UTF-8 are written \xNN; code
+// points that would not show or could pass for a plain space (C1 controls,
+// format characters such as zero-width and bidirectional marks, non-ASCII
+// spaces and separators, private use, noncharacters) are written \uNNNN, or
+// \UNNNNNNNN above U+FFFF. Hex digits are lowercase. Every other character,
+// non-ASCII included, is kept as it is.
+std::string Quote(std::string_view text);
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_QUOTE_H_

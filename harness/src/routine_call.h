@@ -1,0 +1,49 @@
+// Calling a test or benchmark routine on a thread of its own.
+//
+// The call ends when the routine returns, ends itself (FailNow, SkipNow) or
+// lets an exception escape; an escaped exception fails the routine with a
+// log entry naming it, and the run goes on.
+#ifndef HARNESS_SRC_ROUTINE_CALL_H_
+#define HARNESS_SRC_ROUTINE_CALL_H_
+
+#include <cxxabi.h>
+
+#include <exception>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "run_state.h"
+
+namespace harness::detail {
+
+// The log text for an exception that escaped a routine.
+std::string DescribeEscapedException(std::exception_ptr exception);
+
+// Calls `call()` on the calling thread, bound to `state`, and turns the ways
+// a routine can end abnormally into its outcome.
+template <typename Call>
+void InvokeRoutine(RunState& state, Call&& call) {
+  state.BindToCurrentThread();
+  try {
+    call();
+  } catch (const EndRoutine&) {
+  } catch (abi::__forced_unwind&) {
+    throw;  // pthread_exit unwinding the thread: it must go on
+  } catch (...) {
+    state.MarkFailed();
+    state.AddLog(DescribeEscapedException(std::current_exception()), nullptr,
+                 0);
+  }
+}
+
+// Runs `body()` on a new thread of its own, and waits for it to end.
+template <typename Body>
+void RunOnOwnThread(Body&& body) {
+  std::thread thread(std::forward<Body>(body));
+  thread.join();
+}
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_ROUTINE_CALL_H_

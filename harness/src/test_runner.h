@@ -1,0 +1,35 @@
+// Running the tests: each selected test, for each processor count and
+// repetition, on a thread of its own while the harness's thread waits.
+#ifndef HARNESS_SRC_TEST_RUNNER_H_
+#define HARNESS_SRC_TEST_RUNNER_H_
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "harness/suite.h"
+#include "pattern.h"
+#include "watchdog.h"
+
+namespace harness::detail {
+
+struct TestRunSettings {
+  bool verbose = false;
+  bool failfast = false;
+  std::uint64_t count = 1;
+  std::vector<int> procs;
+  const NameFilter* run = nullptr;   // null selects every test
+  const NameFilter* skip = nullptr;  // null skips none
+};
+
+struct TestRunResult {
+  bool passed = true;
+  bool any_ran = false;
+};
+
+TestRunResult RunTests(std::span<const Test> tests,
+                       const TestRunSettings& settings, Watchdog& watchdog);
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_TEST_RUNNER_H_

@@ -1,0 +1,62 @@
+#include "watchdog.h"
+
+#include <unistd.h>
+
+#include "duration.h"
+#include "output.h"
+
+namespace harness::detail {
+
+Watchdog::Watchdog(std::chrono::nanoseconds timeout)
+    : timeout_(timeout), deadline_(Clock::now() + timeout) {
+  if (timeout_ > std::chrono::nanoseconds::zero()) {
+    thread_ = std::thread(&Watchdog::Watch, this);
+  }
+}
+
+Watchdog::~Watchdog() { Stop(); }
+
+void Watchdog::TestStarted(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  running_ = name;
+  running_since_ = Clock::now();
+}
+
+void Watchdog::TestEnded() {
+  std::lock_guard lock(mutex_);
+  running_.clear();
+}
+
+void Watchdog::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  stop_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Watchdog::Watch() {
+  std::unique_lock lock(mutex_);
+  if (stop_.wait_until(lock, deadline_, [this] { return stopped_; })) return;
+  lock.unlock();
+  Expire();
+}
+
+void Watchdog::Expire() {
+  std::string message =
+      "testing: tests timed out after " + FormatDuration(timeout_) + "\n";
+  {
+    std::lock_guard lock(mutex_);
+    if (!running_.empty()) {
+      const auto running_for = std::chrono::round<std::chrono::milliseconds>(
+          Clock::now() - running_since_);
+      message += "testing: " + running_ + " was running for " +
+                 FormatDuration(running_for) + "\n";
+    }
+  }
+  WriteError(message);
+  _exit(2);
+}
+
+}  // namespace harness::detail

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The main job: builds optimised and runs the dispatch-cost benchmarks.
+# Extra arguments go to dispatch-cost.test, e.g. -test.count=10.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target dispatch-cost.test
+exec build/release/examples/dispatch-cost/dispatch-cost.test -test.bench=. "$@"
