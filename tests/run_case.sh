@@ -9,6 +9,8 @@
 #   # args: -test.run='^TestA$' -test.v      (shell words; optional)
 #   # status: 1
 #   # stdout-is: closed | full | broken-pipe  (optional; output not compared)
+#   # normalise: s/after [0-9]+ms/after Nms/    (optional sed expression for a
+#                                               timing this case prints)
 #   @@ stdout
 #   ...
 #   @@ stderr
@@ -16,9 +18,9 @@
 #
 # The program runs with argv[0] set to the executable's base name and
 # standard input closed. Before comparing, only what varies between runs is
-# normalised: test durations "(1.23s)" become "(N.NNs)", ns/op figures become
-# "NS ns/op", and the "cpu: " line's value becomes CPU. A missing final line
-# feed shows up as a line "\ no line feed at end".
+# normalised: test durations "(1.23s)" become "(N.NNs)", ns/op figures and
+# their padding become "\tNS ns/op", and the "cpu: " line's value becomes
+# CPU. A missing final line feed shows up as a line "\ no line feed at end".
 set -uo pipefail
 
 executable=$1
@@ -31,6 +33,7 @@ setting() { sed -n "s/^# $1: //p" "$case_file" | head -n 1; }
 eval "args=($(setting args))"
 expected_status=$(setting status)
 stdout_is=$(setting stdout-is)
+extra_normalise=$(setting normalise)
 
 awk -v out="$work/expected.out" -v err="$work/expected.err" '
   /^@@ stdout$/ { file = out; printf "" > out; next }
@@ -56,8 +59,9 @@ esac
 normalise() {
   sed -E \
     -e 's/\([0-9]+\.[0-9]{2}s\)/(N.NNs)/g' \
-    -e 's/[0-9]+(\.[0-9]+)? ns\/op/NS ns\/op/g' \
-    -e 's/^cpu: .+$/cpu: CPU/' "$1"
+    -e 's/\t *[0-9]+(\.[0-9]+)? ns\/op/\tNS ns\/op/g' \
+    -e 's/^cpu: .+$/cpu: CPU/' \
+    ${extra_normalise:+-e "$extra_normalise"} "$1"
   [[ -s $1 && $(tail -c 1 "$1" | od -An -c | tr -d ' ') != '\n' ]] &&
     printf '\n\\ no line feed at end\n'
 }

@@ -1,7 +1,6 @@
 #include "bytes/byte_buffer.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -32,18 +31,9 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
 
 ByteBuffer::~ByteBuffer() { std::free(data_); }
 
-WriteResult ByteBuffer::Write(std::span<const std::uint8_t> data) {
-  const std::size_t n = data.size();
-  if (n > capacity_ - size_) {
-    if (n > SIZE_MAX - size_) throw std::bad_alloc();
-    Grow(size_ + n);
-  }
-  if (n != 0) std::memcpy(data_ + size_, data.data(), n);
-  size_ += n;
-  return {static_cast<std::int64_t>(n), {}};
-}
-
-void ByteBuffer::Grow(std::size_t min_capacity) {
+void ByteBuffer::Grow(std::size_t extra) {
+  if (extra > SIZE_MAX - size_) throw std::bad_alloc();
+  const std::size_t min_capacity = size_ + extra;
   // Doubling keeps appends amortised O(1); realloc keeps the peak near the
   // final size because large blocks are remapped rather than copied.
   std::size_t capacity = capacity_ < kMinCapacity ? kMinCapacity : capacity_;

@@ -32,7 +32,9 @@ class NameFilter {
   // invalid element, returns nullopt and sets `error` to
   //   [alternation A of ]element E of FLAG (QUOTED-ELEMENT): REASON
   // with indexes from 0; the "alternation" part appears only when the pattern
-  // has more than one alternative.
+  // has more than one alternative. REASON is RE2's; besides syntax errors it
+  // may be "pattern too large - compile failed", since all the elements of a
+  // pattern share one memory budget. Nothing is written to standard error.
   static std::optional<NameFilter> Compile(std::string_view pattern,
                                            std::string_view flag,
                                            std::string& error);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "bytes/byte_sink.h"
@@ -26,14 +27,23 @@ class ByteBuffer final : public ByteSink {
 
   // Appends all of `data` and returns {data.size(), ""}. Throws std::bad_alloc
   // when the storage cannot grow; the contents are then unchanged.
-  WriteResult Write(std::span<const std::uint8_t> data) override;
+  // Defined here so that callers who know the concrete type can inline it:
+  // that is the difference the dispatch-cost benchmarks measure.
+  WriteResult Write(std::span<const std::uint8_t> data) override {
+    const std::size_t n = data.size();
+    if (n > capacity_ - size_) Grow(n);
+    if (n != 0) std::memcpy(data_ + size_, data.data(), n);
+    size_ += n;
+    return {static_cast<std::int64_t>(n), {}};
+  }
 
   std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
   std::size_t Size() const { return size_; }
   std::size_t Capacity() const { return capacity_; }
 
  private:
-  void Grow(std::size_t min_capacity);
+  // Makes room for `extra` more bytes, or throws std::bad_alloc.
+  void Grow(std::size_t extra);
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
