@@ -1,10 +1,12 @@
 // Counting heap allocations during a measured benchmark call.
 //
-// The counter interposes the C allocator (malloc, calloc, realloc,
-// aligned_alloc, posix_memalign, memalign, valloc) and forwards to glibc's own
-// entry points. Every operator new of the C++ runtime allocates through malloc,
-// so each allocation, however it is made and on whatever thread, is counted
-// once, with the bytes requested.
+// The counter interposes the C allocator (malloc, calloc, realloc, free,
+// aligned_alloc, posix_memalign, memalign, valloc, pvalloc) and forwards to
+// glibc's own entry points. The C++ runtime's operator new allocates through
+// malloc (aligned_alloc for the aligned forms) and the C library's own
+// allocations go through the same entry points, so each allocation, however it
+// is made and on whatever thread, is counted once, with the bytes requested.
+// Only successful allocations count; freeing counts nothing.
 //
 // Outside a measured call the hook costs one relaxed load of a flag. During
 // one, allocations on the measuring thread go to thread-local counters (no
@@ -30,7 +32,12 @@ class AllocCounter {
   // Whether allocations can be counted in this build.
   static bool Available();
 
-  // Start, Stop, Reset and Read are called from the measuring thread only.
+  // Start turns counting on and makes the calling thread the measuring
+  // thread; Stop turns it off. Counts add up over Start/Stop pairs, on the
+  // same thread or not, until Reset clears them; Read returns the total.
+  // While counting is on, Stop, Reset and Read must be called on the
+  // measuring thread; once it is off, on any thread ordered after Stop. Without
+  // counting in the build all four do nothing and Read returns zeros.
   static void Start();
   static void Stop();
   static void Reset();

@@ -1,6 +1,8 @@
 // The result line of a benchmark:
 //
+// clang-format off
 //   BenchmarkGeneric-4      	 1000000	         1.234 ns/op	       0 B/op	       0 allocs/op
+// clang-format on
 //
 // The name field is left-aligned to a width shared by all selected
 // benchmarks; then "%8d" for N; then ns/op in a format chosen by its
@@ -27,7 +29,8 @@ int NameWidth(std::span<const std::string_view> names, int max_procs);
 // "%-*s\t" of DisplayName(name, procs).
 std::string NameField(std::string_view name, int procs, int width);
 
-// The value y with its unit, by the first row that fits y:
+// The value y with its unit, by the first row that fits its magnitude |y|
+// (NaN falls to the last row):
 //   y == 0 or y >= 999.95 -> "%10.0f %s"   y >= 99.995 -> "%12.1f %s"
 //   y >= 9.9995 -> "%13.2f %s"             y >= 0.99995 -> "%14.3f %s"
 //   y >= 0.099995 -> "%15.4f %s"           y >= 0.0099995 -> "%16.5f %s"

@@ -11,9 +11,13 @@ namespace harness::detail {
 inline constexpr std::int64_t kMaxIterations = 1'000'000'000;
 
 // The N for the next call after a call with `previous_n` iterations lasted
-// `elapsed`, aiming at `goal`. Always greater than previous_n and never above
-// kMaxIterations; the caller stops once previous_n reaches kMaxIterations or
-// elapsed reaches goal.
+// `elapsed`, aiming at `goal`: the N that the previous call's rate predicts to
+// last 1.2 * goal, but at most 100 * previous_n when the previous call lasted
+// under 1ms. An elapsed time below 1ns is taken as 1ns. Always greater than
+// previous_n and never above kMaxIterations, for 1 <= previous_n <
+// kMaxIterations; from kMaxIterations or more it returns kMaxIterations. The
+// caller stops once previous_n reaches kMaxIterations or elapsed reaches
+// goal.
 std::int64_t NextIterations(std::int64_t previous_n,
                             std::chrono::nanoseconds elapsed,
                             std::chrono::nanoseconds goal);

@@ -1,0 +1,117 @@
+#include "iterations.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace harness::detail {
+namespace {
+
+using std::chrono::hours;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+using std::chrono::seconds;
+
+constexpr nanoseconds kSecond = seconds(1);
+
+TEST(NextIterationsTest, FollowsThePolicy) {
+  struct Case {
+    std::int64_t previous_n;
+    nanoseconds elapsed;
+    nanoseconds goal;
+    std::int64_t expected;
+  } cases[] = {
+      // Short calls: the prediction is capped at 100 times.
+      {1, microseconds(1), kSecond, 100},
+      {1, nanoseconds(0), kSecond, 100},
+      {1, nanoseconds(-5), kSecond, 100},
+      {1000, nanoseconds(999'999), kSecond, 100'000},
+      {1'000'000, microseconds(500), kSecond, 100'000'000},
+      // A short call whose prediction is below the cap keeps it.
+      {1, microseconds(900), milliseconds(10), 13},
+      // From 1ms on the prediction of 1.2 * goal is trusted.
+      {1000, milliseconds(1), kSecond, 1'200'000},
+      {100, milliseconds(10), kSecond, 12'000},
+      {3, milliseconds(7), kSecond, 514},
+      {1, milliseconds(1), kSecond, 1200},
+      {7, milliseconds(2), milliseconds(100), 420},
+      // Never less than one more than before.
+      {1, kSecond, kSecond, 2},
+      {10, seconds(2), kSecond, 11},
+      {500, hours(1), kSecond, 501},
+      {5, milliseconds(1), nanoseconds(0), 6},
+      // Never more than the maximum.
+      {100'000'000, milliseconds(10), kSecond, kMaxIterations},
+      {1, milliseconds(1), hours(100'000), kMaxIterations},
+      {kMaxIterations - 1, milliseconds(1), kSecond, kMaxIterations},
+      {kMaxIterations - 1, hours(1), kSecond, kMaxIterations},
+      {kMaxIterations, milliseconds(1), kSecond, kMaxIterations},
+      {1, nanoseconds(1), nanoseconds::max(), 100},
+      {1, milliseconds(1), nanoseconds::max(), kMaxIterations},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "previous_n " << c.previous_n << ", elapsed "
+                 << c.elapsed.count() << "ns, goal " << c.goal.count() << "ns");
+    EXPECT_EQ(NextIterations(c.previous_n, c.elapsed, c.goal), c.expected);
+  }
+}
+
+TEST(NextIterationsTest, GrowsWithinBoundsForAnyInput) {
+  const std::vector<std::int64_t> previous = {
+      1,     2,         3,           99,          100,
+      12345, 1'000'000, 123'456'789, 500'000'000, kMaxIterations - 1};
+  const std::vector<nanoseconds> elapsed = {
+      nanoseconds(0),  nanoseconds(1),    nanoseconds(999), microseconds(999),
+      milliseconds(1), milliseconds(250), seconds(1),       seconds(30),
+      hours(24),       nanoseconds::max()};
+  const std::vector<nanoseconds> goals = {
+      nanoseconds(1), microseconds(10), milliseconds(100), seconds(1),
+      seconds(10),    hours(1),         nanoseconds::max()};
+  for (std::int64_t n : previous) {
+    for (nanoseconds e : elapsed) {
+      for (nanoseconds g : goals) {
+        const std::int64_t next = NextIterations(n, e, g);
+        EXPECT_GT(next, n) << n << " " << e.count() << " " << g.count();
+        EXPECT_LE(next, kMaxIterations)
+            << n << " " << e.count() << " " << g.count();
+      }
+    }
+  }
+}
+
+// Runs the measurement loop of the benchmark runner on a clock that advances
+// by exactly n * cost per call: the policy's own behaviour, free of timing
+// noise.
+TEST(NextIterationsTest, SimulatedMeasurementEndsSoonAfterTheGoal) {
+  const nanoseconds goal = kSecond;
+  for (double cost_ns :
+       {0.1, 0.3, 0.5, 2.0, 7.0, 100.0, 9'000.0, 1e6, 3e8, 2e9}) {
+    SCOPED_TRACE(testing::Message() << cost_ns << " ns/op");
+    std::int64_t n = 1;
+    nanoseconds last{0};
+    nanoseconds total{0};
+    int calls = 0;
+    for (;;) {
+      last = nanoseconds(static_cast<std::int64_t>(n * cost_ns));
+      total += last;
+      ++calls;
+      if (last >= goal || n >= kMaxIterations) break;
+      const std::int64_t next = NextIterations(n, last, goal);
+      ASSERT_GT(next, n);
+      n = next;
+      ASSERT_LT(calls, 100) << "N does not converge";
+    }
+    EXPECT_TRUE(last >= goal || n == kMaxIterations)
+        << "last call " << last.count() << "ns with N " << n;
+    EXPECT_LE(total.count(), 1.3 * last.count())
+        << calls << " calls, " << total.count() << "ns in all, last "
+        << last.count() << "ns";
+  }
+}
+
+}  // namespace
+}  // namespace harness::detail
