@@ -15,6 +15,7 @@
 #include "bench_state.h"
 #include "cpu_brand.h"
 #include "cpu_list.h"
+#include "crash_report.h"
 #include "harness/bench_context.h"
 #include "iterations.h"
 #include "output.h"
@@ -108,11 +109,19 @@ class Runner {
       WriteReport(std::string(benchmark.name) + "\n");
     }
     // The first probe is made before any processor count is applied.
-    std::unique_ptr<BenchState> state = Probe(benchmark, settings_.verbose);
+    std::unique_ptr<BenchState> state;
+    {
+      const std::string display_name =
+          DisplayName(benchmark.name, settings_.procs.front());
+      const RunningRoutine running(display_name);
+      state = Probe(benchmark, settings_.verbose);
+    }
     bool first = true;
     for (int procs : settings_.procs) {
       for (std::uint64_t round = 0; round < settings_.count; ++round) {
         const auto start = Clock::now();
+        const std::string display_name = DisplayName(benchmark.name, procs);
+        const RunningRoutine running(display_name);
         LimitProcs(procs);
         if (!first) state = Probe(benchmark, settings_.verbose);
         first = false;
@@ -135,6 +144,7 @@ class Runner {
       // which benchmark is running.
       HeaderOnce();
       WriteReport(NameField(benchmark.name, procs, width_));
+      RunningRoutine::SetLineOpen(true);
       name_printed = true;
     }
     LastCall last = Figures(state, 1);
@@ -142,6 +152,7 @@ class Runner {
       last = MeasureRest(benchmark, state, settings_.benchtime, last);
     }
     if (Ended(state)) {
+      RunningRoutine::SetLineOpen(false);
       WriteReport((name_printed ? "\n" : "") +
                   FormatResultLine(state.Failed() ? "FAIL" : "SKIP",
                                    DisplayName(benchmark.name, procs),
@@ -150,6 +161,7 @@ class Runner {
       return false;
     }
 
+    RunningRoutine::SetLineOpen(false);
     std::optional<MemoryFigures> memory;
     if (WantsMemory(state)) {
       const auto n = static_cast<std::uint64_t>(last.n);

@@ -11,8 +11,8 @@
 #include <exception>
 #include <string>
 #include <thread>
-#include <utility>
 
+#include "crash_report.h"
 #include "run_state.h"
 
 namespace harness::detail {
@@ -40,7 +40,10 @@ void InvokeRoutine(RunState& state, Call&& call) {
 // Runs `body()` on a new thread of its own, and waits for it to end.
 template <typename Body>
 void RunOnOwnThread(Body&& body) {
-  std::thread thread(std::forward<Body>(body));
+  std::thread thread([&body] {
+    AltSignalStack alt_stack;
+    body();
+  });
   thread.join();
 }
 

@@ -10,6 +10,7 @@
 
 #include "bench_runner.h"
 #include "cpu_list.h"
+#include "crash_report.h"
 #include "flags.h"
 #include "harness/suite.h"
 #include "output.h"
@@ -52,6 +53,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   // A reader that goes away must not kill the run by signal: writes then fail
   // and are ignored, and the exit status still tells the outcome.
   std::signal(SIGPIPE, SIG_IGN);
+  InstallCrashHandlers();
   const int startup_procs = StartupProcs();
 
   const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";

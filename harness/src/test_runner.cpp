@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cpu_list.h"
+#include "crash_report.h"
 #include "harness/test_context.h"
 #include "output.h"
 #include "routine_call.h"
@@ -29,11 +30,14 @@ bool RunTest(const Test& test, bool verbose, Watchdog& watchdog) {
   TestContext t(state);
   watchdog.TestStarted(test.name);
   Clock::duration elapsed{};
-  RunOnOwnThread([&] {
-    const auto start = Clock::now();
-    InvokeRoutine(state, [&] { test.function(t); });
-    elapsed = Clock::now() - start;
-  });
+  {
+    const RunningRoutine running(test.name);
+    RunOnOwnThread([&] {
+      const auto start = Clock::now();
+      InvokeRoutine(state, [&] { test.function(t); });
+      elapsed = Clock::now() - start;
+    });
+  }
   watchdog.TestEnded();
 
   const bool failed = state.Failed();

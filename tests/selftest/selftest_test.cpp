@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -66,6 +67,15 @@ void TestProcs(harness::TestContext& t) { t.Log("procs", harness::Procs()); }
 
 void TestName(harness::TestContext& t) { t.Log("my name is", t.Name()); }
 
+void TestSegfault(harness::TestContext& t) {
+  t.Log("about to crash");
+  std::printf("printed but not flushed: ");
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
+}
+
+void TestAbort(harness::TestContext&) { std::abort(); }
+
 void TestHang(harness::TestContext&) {
   std::this_thread::sleep_for(std::chrono::seconds(30));
 }
@@ -92,6 +102,10 @@ void BenchmarkFails(harness::BenchContext& b) {
 
 void BenchmarkSkips(harness::BenchContext& b) { b.Skip("nothing to measure"); }
 
+void BenchmarkCrashes(harness::BenchContext& b) {
+  if (b.N > 1) std::abort();
+}
+
 const harness::Suite kSuite{
     "orvane/tests/selftest",
     {
@@ -107,6 +121,8 @@ const harness::Suite kSuite{
         HARNESS_TEST(TestFailNowFromOtherThread),
         HARNESS_TEST(TestProcs),
         HARNESS_TEST(TestName),
+        HARNESS_TEST(TestSegfault),
+        HARNESS_TEST(TestAbort),
         HARNESS_TEST(TestHang),
     },
     {
@@ -114,6 +130,7 @@ const harness::Suite kSuite{
         HARNESS_BENCHMARK(BenchmarkAllocs),
         HARNESS_BENCHMARK(BenchmarkFails),
         HARNESS_BENCHMARK(BenchmarkSkips),
+        HARNESS_BENCHMARK(BenchmarkCrashes),
     }};
 
 }  // namespace

@@ -1,0 +1,161 @@
+#include "crash_report.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace harness::detail {
+
+namespace {
+
+constexpr std::size_t kAltStackSize = 64 * 1024;
+
+struct Running {
+  std::atomic<const char*> name{nullptr};
+  std::atomic<std::size_t> length{0};
+  std::atomic<std::int64_t> start_ns{0};
+  std::atomic<bool> line_open{false};
+};
+
+Running running;
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// write(2) until done; in a signal handler there is nothing to do about a
+// failure.
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
+
+// "12.34s" without stdio: formatting must stay async-signal-safe.
+void WriteSeconds(int fd, std::int64_t nanoseconds) {
+  const std::int64_t centiseconds = nanoseconds < 0 ? 0 : nanoseconds / 10'000'000;
+  char digits[32];
+  int i = sizeof digits;
+  digits[--i] = 's';
+  std::int64_t value = centiseconds;
+  for (int d = 0; d < 2; ++d, value /= 10) digits[--i] = static_cast<char>('0' + value % 10);
+  digits[--i] = '.';
+  do {
+    digits[--i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  WriteAll(fd, digits + i, sizeof digits - static_cast<std::size_t>(i));
+}
+
+// What the program printed through stdio but had not yet been flushed.
+// fflush is not async-signal-safe (the crashing thread may hold the stream's
+// lock), so the pending bytes are written straight from glibc's buffer.
+void WritePendingStandardOutput() {
+#ifdef __GLIBC__
+  FILE* out = stdout;
+  if (out->_IO_write_ptr > out->_IO_write_base) {
+    WriteAll(STDOUT_FILENO, out->_IO_write_base,
+             static_cast<std::size_t>(out->_IO_write_ptr - out->_IO_write_base));
+    out->_IO_write_ptr = out->_IO_write_base;
+  }
+#endif
+}
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGSEGV: return "SIGSEGV (invalid memory access)";
+    case SIGBUS: return "SIGBUS (bus error)";
+    case SIGFPE: return "SIGFPE (arithmetic exception)";
+    case SIGILL: return "SIGILL (illegal instruction)";
+    case SIGABRT: return "SIGABRT (aborted)";
+    default: return "unexpected signal";
+  }
+}
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void OnFatalSignal(int signal) {
+  WritePendingStandardOutput();
+  if (running.line_open.load()) WriteText(STDOUT_FILENO, "\n");
+  const char* name = running.name.load();
+  const std::size_t length = running.length.load();
+  if (name != nullptr) {
+    WriteText(STDOUT_FILENO, "--- FAIL: ");
+    WriteAll(STDOUT_FILENO, name, length);
+    WriteText(STDOUT_FILENO, " (");
+    WriteSeconds(STDOUT_FILENO, MonotonicNanoseconds() - running.start_ns.load());
+    WriteText(STDOUT_FILENO, ")\n");
+  }
+  WriteText(STDERR_FILENO, "testing: fatal signal ");
+  WriteText(STDERR_FILENO, SignalName(signal));
+  if (name != nullptr) {
+    WriteText(STDERR_FILENO, " in ");
+    WriteAll(STDERR_FILENO, name, length);
+  }
+  WriteText(STDERR_FILENO, "\n");
+  WriteText(STDOUT_FILENO, "FAIL\n");
+  _exit(2);
+}
+
+}  // namespace
+
+void InstallCrashHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
+  // A fault inside the handler itself then ends the process by the default
+  // action instead of looping.
+  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  for (int signal : kFatalSignals) sigaction(signal, &action, nullptr);
+}
+
+AltSignalStack::AltSignalStack() {
+  void* stack = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (stack == MAP_FAILED) return;
+  stack_t alt{};
+  alt.ss_sp = stack;
+  alt.ss_size = kAltStackSize;
+  if (sigaltstack(&alt, nullptr) != 0) {
+    munmap(stack, kAltStackSize);
+    return;
+  }
+  stack_ = stack;
+}
+
+AltSignalStack::~AltSignalStack() {
+  if (stack_ == nullptr) return;
+  stack_t disable{};
+  disable.ss_flags = SS_DISABLE;
+  sigaltstack(&disable, nullptr);
+  munmap(stack_, kAltStackSize);
+}
+
+RunningRoutine::RunningRoutine(std::string_view name) {
+  running.start_ns.store(MonotonicNanoseconds());
+  running.length.store(name.size());
+  running.name.store(name.data());
+}
+
+RunningRoutine::~RunningRoutine() {
+  running.name.store(nullptr);
+  running.line_open.store(false);
+}
+
+void RunningRoutine::SetLineOpen(bool open) { running.line_open.store(open); }
+
+}  // namespace harness::detail

@@ -1,0 +1,50 @@
+// Reporting a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) raised
+// while a test or benchmark runs.
+//
+// A crashed routine cannot be recovered from, but the run must not vanish
+// without a word. The handler runs on an alternate stack of the crashing
+// thread (so that a stack overflow can be reported too) and uses only
+// async-signal-safe calls: it writes out what the program had printed but
+// stdio still held, then the "--- FAIL" line of the running routine, the
+// signal's name on standard error and the FAIL verdict, and exits with
+// status 2.
+#ifndef HARNESS_SRC_CRASH_REPORT_H_
+#define HARNESS_SRC_CRASH_REPORT_H_
+
+#include <string_view>
+
+namespace harness::detail {
+
+// Installs the handlers; called once, before the first routine runs.
+void InstallCrashHandlers();
+
+// Gives the calling thread an alternate signal stack for as long as it
+// lives in scope. Every thread that runs a routine holds one.
+class AltSignalStack {
+ public:
+  AltSignalStack();
+  AltSignalStack(const AltSignalStack&) = delete;
+  AltSignalStack& operator=(const AltSignalStack&) = delete;
+  ~AltSignalStack();
+
+ private:
+  void* stack_ = nullptr;
+};
+
+// Marks `name` as the routine running, for the handler's "--- FAIL" line,
+// while in scope; `name` must stay valid that long.
+class RunningRoutine {
+ public:
+  explicit RunningRoutine(std::string_view name);
+  RunningRoutine(const RunningRoutine&) = delete;
+  RunningRoutine& operator=(const RunningRoutine&) = delete;
+  ~RunningRoutine();
+
+  // Whether a report line is left open (a benchmark's name field printed
+  // before its figures), so the handler ends it first.
+  static void SetLineOpen(bool open);
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_CRASH_REPORT_H_

@@ -1,0 +1,257 @@
+// The -test.* flags: one table drives both parsing and the usage listing.
+//
+// Each entry names a flag, says whether it is boolean, and points to the
+// function that checks a value and stores it in the options. That function
+// returns the reason a value is refused; ParseCommandLine wraps the reason in
+// the message for the flag's kind (boolean or not), so every flag reports bad
+// values in the same words. A boolean flag given alone is set as if its value
+// were "true".
+#include "flags.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+
+#include "duration.h"
+#include "quote.h"
+
+namespace harness::detail {
+namespace {
+
+// Why `value` is refused, or nullopt once it is stored in `options`.
+using Setter = std::optional<std::string> (*)(std::string_view value,
+                                              Options& options);
+
+struct Flag {
+  std::string_view name;          // without its dash
+  bool is_boolean;                // takes no separate argument
+  std::string_view value_name;    // the kind in the listing; empty if boolean
+  std::string_view description;   // one line for the listing
+  std::string_view default_text;  // empty when the default is zero or empty
+  Setter set;
+};
+
+std::optional<bool> ParseBool(std::string_view text) {
+  for (std::string_view yes : {"1", "t", "T", "TRUE", "true", "True"}) {
+    if (text == yes) return true;
+  }
+  for (std::string_view no : {"0", "f", "F", "FALSE", "false", "False"}) {
+    if (text == no) return false;
+  }
+  return std::nullopt;
+}
+
+template <std::string Options::*kMember>
+std::optional<std::string> SetText(std::string_view value, Options& options) {
+  options.*kMember = value;
+  return std::nullopt;
+}
+
+template <bool Options::*kMember>
+std::optional<std::string> SetBool(std::string_view value, Options& options) {
+  std::optional<bool> parsed = ParseBool(value);
+  if (!parsed) return "parse error";
+  options.*kMember = *parsed;
+  return std::nullopt;
+}
+
+// Unlike the other booleans, -test.v spells its values out, so that a value
+// meant for another purpose is not taken for a truth value.
+std::optional<std::string> SetVerbose(std::string_view value,
+                                      Options& options) {
+  if (value == "true" || value == "false") {
+    options.verbose = value == "true";
+    return std::nullopt;
+  }
+  return "invalid flag -test.v=" + std::string(value);
+}
+
+std::optional<std::string> SetBenchTime(std::string_view value,
+                                        Options& options) {
+  if (value.ends_with('x')) {
+    std::string_view digits = value.substr(0, value.size() - 1);
+    std::int64_t count = 0;
+    auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (error != std::errc() || end != digits.data() + digits.size() ||
+        count <= 0) {
+      return "invalid count";
+    }
+    options.benchtime = BenchTime{.is_count = true, .count = count};
+    return std::nullopt;
+  }
+  std::optional<std::chrono::nanoseconds> duration = ParseDuration(value);
+  if (!duration || duration->count() <= 0) return "invalid duration";
+  options.benchtime = BenchTime{.duration = *duration};
+  return std::nullopt;
+}
+
+// The base follows from the prefix, as in a C++ literal: 0x or 0X for hex,
+// 0o or 0O and a plain leading 0 for octal, 0b or 0B for binary. No sign.
+std::optional<std::string> SetCount(std::string_view value, Options& options) {
+  std::string_view digits = value;
+  int base = 10;
+  if (digits.size() >= 2 && digits[0] == '0') {
+    switch (digits[1]) {
+      case 'x':
+      case 'X':
+        base = 16;
+        digits.remove_prefix(2);
+        break;
+      case 'o':
+      case 'O':
+        base = 8;
+        digits.remove_prefix(2);
+        break;
+      case 'b':
+      case 'B':
+        base = 2;
+        digits.remove_prefix(2);
+        break;
+      default:
+        base = 8;
+        digits.remove_prefix(1);
+    }
+  }
+  std::uint64_t count = 0;
+  auto [end, error] = std::from_chars(
+      digits.data(), digits.data() + digits.size(), count, base);
+  if (digits.empty() || end != digits.data() + digits.size() ||
+      error == std::errc::invalid_argument) {
+    return "parse error";
+  }
+  if (error == std::errc::result_out_of_range) return "value out of range";
+  options.count = count;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetTimeout(std::string_view value,
+                                      Options& options) {
+  std::optional<std::chrono::nanoseconds> timeout = ParseDuration(value);
+  if (!timeout) return "parse error";
+  options.timeout = *timeout;
+  return std::nullopt;
+}
+
+// Sorted by name, the order of the usage listing.
+constexpr std::array<Flag, 10> kFlags{{
+    {"test.bench", false, "pattern",
+     "run the benchmarks whose names match pattern; none run when it is empty",
+     "", SetText<&Options::bench>},
+    {"test.benchmem", true, "",
+     "also report the bytes and allocations per iteration of each benchmark",
+     "", SetBool<&Options::benchmem>},
+    {"test.benchtime", false, "time",
+     "measure each benchmark for time, or for exactly N iterations when "
+     "written Nx",
+     "1s", SetBenchTime},
+    {"test.count", false, "n",
+     "run each test and measure each benchmark n times", "1", SetCount},
+    {"test.cpu", false, "list",
+     "run the tests and benchmarks once for each processor count in the "
+     "comma-separated list",
+     "", SetText<&Options::cpu>},
+    {"test.failfast", true, "", "start no new test once a test has failed", "",
+     SetBool<&Options::failfast>},
+    {"test.run", false, "pattern",
+     "run only the tests whose names match pattern", "",
+     SetText<&Options::run>},
+    {"test.skip", false, "pattern",
+     "leave out the tests and benchmarks whose names match pattern", "",
+     SetText<&Options::skip>},
+    {"test.timeout", false, "duration",
+     "abandon the tests once they have run for duration; 0 means no limit", "",
+     SetTimeout},
+    {"test.v", true, "", "report each test as it starts and ends, with its log",
+     "", SetVerbose},
+}};
+
+const Flag* FindFlag(std::string_view name) {
+  for (const Flag& flag : kFlags) {
+    if (flag.name == name) return &flag;
+  }
+  return nullptr;
+}
+
+ParseResult Stop(ParseResult::Status status, std::string error = "") {
+  ParseResult result;
+  result.status = status;
+  result.error = std::move(error);
+  return result;
+}
+
+ParseResult Failure(std::string error) {
+  return Stop(ParseResult::Status::kError, std::move(error));
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(std::span<const char* const> args) {
+  ParseResult result;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-') break;
+    std::string_view name = arg.substr(1);
+    if (name == "-") break;
+    if (name[0] == '-') name.remove_prefix(1);
+    if (name.empty() || name[0] == '-' || name[0] == '=') {
+      return Failure("bad flag syntax: " + std::string(arg));
+    }
+
+    std::optional<std::string_view> value;
+    if (std::size_t equals = name.find('='); equals != name.npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    const Flag* flag = FindFlag(name);
+    if (flag == nullptr) {
+      if (name == "h" || name == "help") {
+        return Stop(ParseResult::Status::kHelp);
+      }
+      return Failure("flag provided but not defined: -" + std::string(name));
+    }
+
+    if (flag->is_boolean) {
+      std::string_view text = value.value_or("true");
+      if (std::optional<std::string> reason = flag->set(text, result.options)) {
+        return Failure("invalid boolean value " + Quote(text) + " for -" +
+                       std::string(name) + ": " + *reason);
+      }
+      continue;
+    }
+    if (!value) {
+      if (i + 1 == args.size()) {
+        return Failure("flag needs an argument: -" + std::string(name));
+      }
+      value = args[++i];
+    }
+    if (std::optional<std::string> reason = flag->set(*value, result.options)) {
+      return Failure("invalid value " + Quote(*value) + " for flag -" +
+                     std::string(name) + ": " + *reason);
+    }
+  }
+  return result;
+}
+
+std::string Usage(std::string_view program) {
+  std::string out = "Usage of " + std::string(program) + ":\n";
+  for (const Flag& flag : kFlags) {
+    out += "  -";
+    out += flag.name;
+    if (!flag.value_name.empty()) {
+      out += ' ';
+      out += flag.value_name;
+    }
+    out += "\n    \t";
+    out += flag.description;
+    if (!flag.default_text.empty()) {
+      out += " (default ";
+      out += flag.default_text;
+      out += ')';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace harness::detail

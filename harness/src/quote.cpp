@@ -1,0 +1,182 @@
+// Quoting for error messages.
+//
+// The text is read as UTF-8 one sequence at a time. A byte that does not start
+// a well-formed sequence (a stray continuation byte, a lead byte without its
+// continuation bytes, an overlong form, a surrogate, or a value beyond
+// U+10FFFF) is written \xNN on its own, and reading resumes at the next byte,
+// so each byte of a broken sequence gets its own escape. A decoded code point
+// is kept as it is unless it is invisible or could be mistaken for something
+// else on a terminal: controls, format characters (zero-width, bidirectional),
+// separators other than the ASCII space, private use and noncharacters. Code
+// points that Unicode has not assigned yet are kept, since telling them apart
+// would need the full character database.
+#include "quote.h"
+
+#include <array>
+#include <cstdint>
+
+namespace harness::detail {
+namespace {
+
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+
+// Code points at or above U+0080 that are written as escapes, in order; the
+// two noncharacters that end each plane are left to IsHidden.
+constexpr std::array<Range, 20> kHidden{{
+    {0x0080, 0x00A0},      // C1 controls, no-break space
+    {0x00AD, 0x00AD},      // soft hyphen
+    {0x061C, 0x061C},      // Arabic letter mark
+    {0x1680, 0x1680},      // Ogham space mark
+    {0x180E, 0x180E},      // Mongolian vowel separator
+    {0x2000, 0x200F},      // spaces, zero-width characters, direction marks
+    {0x2028, 0x202F},      // line and paragraph separators, embeddings, space
+    {0x205F, 0x2064},      // space, word joiner, invisible operators
+    {0x2066, 0x206F},      // direction isolates, deprecated format characters
+    {0x3000, 0x3000},      // ideographic space
+    {0xE000, 0xF8FF},      // private use
+    {0xFDD0, 0xFDEF},      // noncharacters
+    {0xFEFF, 0xFEFF},      // zero-width no-break space (byte order mark)
+    {0xFFF9, 0xFFFB},      // interlinear annotation controls
+    {0x1BCA0, 0x1BCA3},    // shorthand format controls
+    {0x1D173, 0x1D17A},    // musical symbol format controls
+    {0xE0001, 0xE0001},    // language tag
+    {0xE0020, 0xE007F},    // tag characters
+    {0xF0000, 0xFFFFD},    // private use
+    {0x100000, 0x10FFFD},  // private use
+}};
+
+bool IsHidden(char32_t c) {
+  // Every plane ends in two noncharacters.
+  if ((c & 0xFFFE) == 0xFFFE) return true;
+  for (const Range& range : kHidden) {
+    if (c < range.first) return false;
+    if (c <= range.last) return true;
+  }
+  return false;
+}
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+struct Decoded {
+  char32_t code_point = 0;
+  std::size_t length = 0;
+};
+
+// The code point of the well-formed sequence at the start of `text` and its
+// length in bytes, or length 0 when there is none. `text` is not empty.
+Decoded DecodeUtf8(std::string_view text) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  unsigned char lead = byte(0);
+  std::size_t length;
+  char32_t code_point;
+  // The second byte's range is narrower after some lead bytes: that is where
+  // overlong forms (E0, F0), surrogates (ED) and values above U+10FFFF (F4)
+  // are excluded.
+  unsigned char second_min = 0x80;
+  unsigned char second_max = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0F;
+    if (lead == 0xE0) second_min = 0xA0;
+    if (lead == 0xED) second_max = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07;
+    if (lead == 0xF0) second_min = 0x90;
+    if (lead == 0xF4) second_max = 0x8F;
+  } else {
+    return {};
+  }
+  if (text.size() < length) return {};
+  if (byte(1) < second_min || byte(1) > second_max) return {};
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!IsContinuation(byte(i))) return {};
+    code_point = (code_point << 6) | (byte(i) & 0x3F);
+  }
+  return {code_point, length};
+}
+
+void AppendHex(std::string& out, std::uint32_t value, int digits) {
+  constexpr std::string_view kHexDigits = "0123456789abcdef";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+    out += kHexDigits[(value >> shift) & 0xF];
+  }
+}
+
+void AppendAscii(std::string& out, char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
+  }
+  if (c < 0x20 || c == 0x7F) {
+    out += "\\x";
+    AppendHex(out, static_cast<unsigned char>(c), 2);
+  } else {
+    out += c;
+  }
+}
+
+}  // namespace
+
+std::string Quote(std::string_view text) {
+  std::string out = "\"";
+  while (!text.empty()) {
+    unsigned char lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+      AppendAscii(out, text[0]);
+      text.remove_prefix(1);
+      continue;
+    }
+    Decoded decoded = DecodeUtf8(text);
+    if (decoded.length == 0) {
+      out += "\\x";
+      AppendHex(out, lead, 2);
+      text.remove_prefix(1);
+    } else if (IsHidden(decoded.code_point)) {
+      bool wide = decoded.code_point > 0xFFFF;
+      out += wide ? "\\U" : "\\u";
+      AppendHex(out, decoded.code_point, wide ? 8 : 4);
+      text.remove_prefix(decoded.length);
+    } else {
+      out.append(text.substr(0, decoded.length));
+      text.remove_prefix(decoded.length);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace harness::detail
