@@ -60,20 +60,6 @@ void WriteSeconds(int fd, std::int64_t nanoseconds) {
   WriteAll(fd, digits + i, sizeof digits - static_cast<std::size_t>(i));
 }
 
-// What the program printed through stdio but had not yet been flushed.
-// fflush is not async-signal-safe (the crashing thread may hold the stream's
-// lock), so the pending bytes are written straight from glibc's buffer.
-void WritePendingStandardOutput() {
-#ifdef __GLIBC__
-  FILE* out = stdout;
-  if (out->_IO_write_ptr > out->_IO_write_base) {
-    WriteAll(STDOUT_FILENO, out->_IO_write_base,
-             static_cast<std::size_t>(out->_IO_write_ptr - out->_IO_write_base));
-    out->_IO_write_ptr = out->_IO_write_base;
-  }
-#endif
-}
-
 const char* SignalName(int signal) {
   switch (signal) {
     case SIGSEGV: return "SIGSEGV (invalid memory access)";
@@ -111,6 +97,19 @@ void OnFatalSignal(int signal) {
 }
 
 }  // namespace
+
+// fflush is not async-signal-safe (the crashing thread may hold the stream's
+// lock), so the pending bytes are written straight from glibc's buffer.
+void WritePendingStandardOutput() {
+#ifdef __GLIBC__
+  FILE* out = stdout;
+  if (out->_IO_write_ptr > out->_IO_write_base) {
+    WriteAll(STDOUT_FILENO, out->_IO_write_base,
+             static_cast<std::size_t>(out->_IO_write_ptr - out->_IO_write_base));
+    out->_IO_write_ptr = out->_IO_write_base;
+  }
+#endif
+}
 
 void InstallCrashHandlers() {
   struct sigaction action {};

@@ -15,6 +15,11 @@
 
 namespace harness::detail {
 
+// Writes straight to standard output what the program printed through stdio
+// and stdio still holds, without taking the stream's lock: for the moments
+// when the process is about to end and a thread may hold that lock forever.
+void WritePendingStandardOutput();
+
 // Installs the handlers; called once, before the first routine runs.
 void InstallCrashHandlers();
 

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "duration.h"
-#include "output.h"
+#include "crash_report.h"
 
 namespace harness::detail {
 
@@ -55,7 +55,10 @@ void Watchdog::Expire() {
                  FormatDuration(running_for) + "\n";
     }
   }
-  WriteError(message);
+  // The running test may hold the report's or stdio's lock for good, so
+  // nothing here waits for a lock.
+  WritePendingStandardOutput();
+  (void)!write(STDERR_FILENO, message.data(), message.size());
   _exit(2);
 }
 
