@@ -60,14 +60,14 @@ void AppendValue(std::string& out, const T& value) {
     detail::AppendDouble(out, value);
   } else if constexpr (std::is_same_v<U, long double>) {
     detail::AppendLongDouble(out, value);
+  } else if constexpr (std::is_null_pointer_v<U>) {
+    detail::AppendPointer(out, nullptr);
   } else if constexpr (std::is_convertible_v<const U&, std::string_view>) {
     if constexpr (std::is_pointer_v<std::decay_t<U>>) {
       detail::AppendCString(out, value);
     } else {
       out.append(std::string_view(value));
     }
-  } else if constexpr (std::is_null_pointer_v<U>) {
-    detail::AppendPointer(out, nullptr);
   } else if constexpr (std::is_pointer_v<U>) {
     detail::AppendPointer(out, reinterpret_cast<const void*>(value));
   } else if constexpr (std::is_enum_v<U> && !detail::Streamable<U>) {

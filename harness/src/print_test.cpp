@@ -1,0 +1,305 @@
+#include "harness/print.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace {
+
+template <typename T>
+std::string Text(const T& value) {
+  std::string out;
+  harness::AppendValue(out, value);
+  return out;
+}
+
+enum class Small : std::int8_t { kLow = -3 };
+enum Plain : unsigned { kPlainBig = 4000000000u };
+enum class Named { kRed };
+
+std::ostream& operator<<(std::ostream& os, Named) { return os << "red"; }
+
+struct Point {
+  int x, y;
+  friend std::ostream& operator<<(std::ostream& os, const Point& p) {
+    return os << "(" << p.x << "," << p.y << ")";
+  }
+};
+
+TEST(Print, Integers) {
+  EXPECT_EQ(Text(true), "true");
+  EXPECT_EQ(Text(false), "false");
+  EXPECT_EQ(Text('x'), "x");
+  EXPECT_EQ(Text(static_cast<signed char>(65)), "65");
+  EXPECT_EQ(Text(static_cast<signed char>(-128)), "-128");
+  EXPECT_EQ(Text(static_cast<unsigned char>(200)), "200");
+  EXPECT_EQ(Text(std::int8_t{-7}), "-7");
+  EXPECT_EQ(Text(std::uint8_t{255}), "255");
+  EXPECT_EQ(Text(short{-32768}), "-32768");
+  EXPECT_EQ(Text(0), "0");
+  EXPECT_EQ(Text(std::numeric_limits<int>::min()), "-2147483648");
+  EXPECT_EQ(Text(std::numeric_limits<int>::max()), "2147483647");
+  EXPECT_EQ(Text(std::numeric_limits<std::int64_t>::min()),
+            "-9223372036854775808");
+  EXPECT_EQ(Text(std::numeric_limits<std::int64_t>::max()),
+            "9223372036854775807");
+  EXPECT_EQ(Text(std::numeric_limits<std::uint64_t>::max()),
+            "18446744073709551615");
+  EXPECT_EQ(Text(std::numeric_limits<unsigned>::max()), "4294967295");
+}
+
+TEST(Print, Reals) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(Text(2.71), "2.71");
+  EXPECT_EQ(Text(3.14), "3.14");
+  EXPECT_EQ(Text(0.1), "0.1");
+  EXPECT_EQ(Text(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(Text(1.0), "1");
+  EXPECT_EQ(Text(-2.5), "-2.5");
+  EXPECT_EQ(Text(0.0), "0");
+  EXPECT_EQ(Text(-0.0), "-0");
+  EXPECT_EQ(Text(123456789.0), "123456789");
+  EXPECT_EQ(Text(1234.5678), "1234.5678");
+  EXPECT_EQ(Text(1e20), "100000000000000000000");
+  EXPECT_EQ(Text(1.5e20), "150000000000000000000");
+  EXPECT_EQ(Text(1e21), "1e+21");
+  EXPECT_EQ(Text(-1e21), "-1e+21");
+  EXPECT_EQ(Text(1e-4), "0.0001");
+  EXPECT_EQ(Text(-1.25e-4), "-0.000125");
+  EXPECT_EQ(Text(1e-5), "1e-05");
+  EXPECT_EQ(Text(5e-324), "5e-324");
+  EXPECT_EQ(Text(1.7976931348623157e308), "1.7976931348623157e+308");
+  EXPECT_EQ(Text(std::numeric_limits<double>::quiet_NaN()), "nan");
+  EXPECT_EQ(Text(-std::numeric_limits<double>::quiet_NaN()), "nan");
+  EXPECT_EQ(Text(kInf), "inf");
+  EXPECT_EQ(Text(-kInf), "-inf");
+  EXPECT_EQ(Text(2.71f), "2.71");
+  EXPECT_EQ(Text(0.1f), "0.1");
+  EXPECT_EQ(Text(16777216.0f), "16777216");
+  EXPECT_EQ(Text(1e-5f), "1e-05");
+  EXPECT_EQ(Text(2.71L), "2.71");
+}
+
+// Every double, whatever its size, must read back to itself, and carry an
+// exponent exactly when its decimal exponent lies outside [-4, 21).
+TEST(Print, RealsReadBackExactly) {
+  std::mt19937_64 bits(20240601);
+  for (int i = 0; i < 20000; ++i) {
+    // Random bit patterns cover every magnitude; the second half keeps to
+    // the plain-notation range and its borders, where the layout is built by
+    // hand.
+    double value = std::bit_cast<double>(bits());
+    if (i % 2 == 1) {
+      value = std::ldexp(static_cast<double>(bits() >> 11), -53) *
+              std::pow(10.0, static_cast<int>(bits() % 31) - 7);
+    }
+    if (!std::isfinite(value)) continue;
+    const std::string text = Text(value);
+    double back = 0;
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_TRUE(ec == std::errc() && end == text.data() + text.size()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back),
+              std::bit_cast<std::uint64_t>(value))
+        << text;
+    const double magnitude = std::fabs(value);
+    const bool plain = value == 0 || (magnitude >= 1e-4 && magnitude < 1e21);
+    ASSERT_EQ(text.find('e') == std::string::npos, plain) << text;
+  }
+}
+
+TEST(Print, Strings) {
+  const char* null_text = nullptr;
+  char mutable_text[] = "mutable";
+  EXPECT_EQ(Text("literal"), "literal");
+  EXPECT_EQ(Text(""), "");
+  EXPECT_EQ(Text(null_text), "(null)");
+  EXPECT_EQ(Text(static_cast<char*>(mutable_text)), "mutable");
+  EXPECT_EQ(Text(std::string("two words")), "two words");
+  EXPECT_EQ(Text(std::string_view("view")), "view");
+  EXPECT_EQ(Text(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+TEST(Print, Pointers) {
+  const int* null_int = nullptr;
+  EXPECT_EQ(Text(null_int), "0x0");
+  EXPECT_EQ(Text(nullptr), "0x0");
+  EXPECT_EQ(Text(reinterpret_cast<const void*>(std::uintptr_t{0xc000a4})),
+            "0xc000a4");
+  EXPECT_EQ(Text(reinterpret_cast<double*>(std::uintptr_t{0x10})), "0x10");
+}
+
+TEST(Print, UserTypes) {
+  EXPECT_EQ(Text(Small::kLow), "-3");
+  EXPECT_EQ(Text(kPlainBig), "4000000000");
+  EXPECT_EQ(Text(Named::kRed), "red");
+  EXPECT_EQ(Text(Point{1, -2}), "(1,-2)");
+}
+
+TEST(Print, AppendKeepsWhatIsThere) {
+  std::string out = "n=";
+  harness::AppendValue(out, 42);
+  harness::AppendValue(out, 0.5);
+  EXPECT_EQ(out, "n=420.5");
+}
+
+TEST(Print, FormatLine) {
+  EXPECT_EQ(harness::FormatLine(), "\n");
+  EXPECT_EQ(harness::FormatLine(1), "1\n");
+  EXPECT_EQ(harness::FormatLine("Ok!"), "Ok!\n");
+  EXPECT_EQ(harness::FormatLine("a", 1, 2.5, true), "a 1 2.5 true\n");
+  EXPECT_EQ(harness::FormatLine("", ""), " \n");
+  EXPECT_EQ(harness::FormatLine("ends\n"), "ends\n\n");
+  EXPECT_EQ(harness::FormatLine('x', 'y'), "x y\n");
+}
+
+// Where a child process points its standard output before writing.
+enum class Target { kClosed, kFullDevice, kReaderGone };
+
+// How the child's SIGPIPE is set up before the write.
+enum class PipeSignal { kDefault, kIgnored, kBlockedAndPending };
+
+bool Pending() {
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, SIGPIPE) == 1;
+}
+
+bool Blocked() {
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  return sigismember(&mask, SIGPIPE) == 1;
+}
+
+using SignalHandler = void (*)(int);
+
+SignalHandler Handler() {
+  struct sigaction action;
+  sigaction(SIGPIPE, nullptr, &action);
+  return action.sa_handler;
+}
+
+// The child's side: a write of `lost_size` bytes to `target` fails, then
+// standard output is pointed at `kept_fd` and a second write must land there
+// alone. Returns what went wrong, or nullptr.
+const char* FailThenWrite(Target target, PipeSignal pipe_signal,
+                          std::size_t lost_size, int kept_fd) {
+  if (pipe_signal == PipeSignal::kIgnored) std::signal(SIGPIPE, SIG_IGN);
+  if (pipe_signal == PipeSignal::kBlockedAndPending) {
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+    raise(SIGPIPE);
+  }
+  switch (target) {
+    case Target::kClosed:
+      close(STDOUT_FILENO);
+      break;
+    case Target::kFullDevice: {
+      const int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, STDOUT_FILENO) < 0) return "no /dev/full";
+      close(full);
+      break;
+    }
+    case Target::kReaderGone: {
+      int ends[2];
+      if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) return "pipe";
+      close(ends[0]);
+      close(ends[1]);
+      break;
+    }
+  }
+  const bool was_blocked = Blocked();
+  const SignalHandler was_handler = Handler();
+
+  harness::WriteStandardOutput(std::string(lost_size, 'L'));
+
+  if (std::ferror(stdout)) return "the error indicator is left set";
+  if (Blocked() != was_blocked) return "the signal mask is not restored";
+  if (Handler() != was_handler) return "the SIGPIPE disposition changed";
+  if (Pending() != (pipe_signal == PipeSignal::kBlockedAndPending)) {
+    return pipe_signal == PipeSignal::kBlockedAndPending
+               ? "the caller's pending SIGPIPE was consumed"
+               : "a SIGPIPE is left pending";
+  }
+  if (dup2(kept_fd, STDOUT_FILENO) < 0) return "dup2";
+  harness::WriteStandardOutput("kept\n");
+  return nullptr;
+}
+
+struct WriteCase {
+  const char* name;
+  Target target;
+  PipeSignal pipe_signal;
+  std::size_t lost_size;
+};
+
+// A failed write leaves the process alive, its signal state as it was and
+// nothing behind to surface in a later write.
+TEST(PrintWriteStandardOutput, FailedWriteIsDropped) {
+  // 100000 bytes are more than the stdio buffer holds, so that write fails
+  // partway, some of it from the buffer and some written directly.
+  const WriteCase cases[] = {
+      {"closed", Target::kClosed, PipeSignal::kDefault, 5},
+      {"full device", Target::kFullDevice, PipeSignal::kDefault, 5},
+      {"full device, long text", Target::kFullDevice, PipeSignal::kDefault,
+       100000},
+      {"reader gone", Target::kReaderGone, PipeSignal::kDefault, 5},
+      {"reader gone, long text", Target::kReaderGone, PipeSignal::kDefault,
+       100000},
+      {"reader gone, SIGPIPE ignored", Target::kReaderGone,
+       PipeSignal::kIgnored, 5},
+      {"reader gone, SIGPIPE blocked and pending", Target::kReaderGone,
+       PipeSignal::kBlockedAndPending, 5},
+  };
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    char path[] = "/tmp/print_test.XXXXXX";
+    const int kept_fd = mkstemp(path);
+    ASSERT_GE(kept_fd, 0);
+    unlink(path);
+
+    // The child inherits stdio buffers; empty them so that it writes only
+    // its own text.
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const char* problem =
+          FailThenWrite(c.target, c.pipe_signal, c.lost_size, kept_fd);
+      if (problem != nullptr) std::fprintf(stderr, "child: %s\n", problem);
+      _exit(problem == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFSIGNALED(status)) {
+      ADD_FAILURE() << "the child was killed by signal " << WTERMSIG(status);
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's message is above";
+    }
+
+    char kept[64] = {};
+    const ssize_t size = pread(kept_fd, kept, sizeof kept, 0);
+    close(kept_fd);
+    EXPECT_EQ(std::string_view(kept, size > 0 ? size : 0),
+              std::string_view("kept\n"));
+  }
+}
+
+}  // namespace
