@@ -22,7 +22,7 @@ std::string Demangle(const char* mangled) {
 std::string DescribeEscapedException(std::exception_ptr exception) {
   const std::type_info* type = abi::__cxa_current_exception_type();
   std::string text = "uncaught exception";
-  if (type != nullptr) text += " " + Demangle(type->name());
+  if (type != nullptr) text.append(" ").append(Demangle(type->name()));
   try {
     std::rethrow_exception(exception);
   } catch (const std::exception& e) {

@@ -1,0 +1,199 @@
+// Reading a run report in one pass over its lines.
+//
+// Each line is cut into fields at runs of spaces and tabs without copying;
+// only a benchmark seen for the first time allocates, and later lines find it
+// through a hash map keyed by the name's view, so a long report costs little
+// more than reading its bytes.
+#include "report_parser.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+namespace benchreport {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// A name, a count and up to 16 value-unit pairs: far more than any report
+// prints, and a fixed array spares each line an allocation.
+constexpr std::size_t kMaxFields = 2 + 2 * 16;
+
+struct Fields {
+  std::array<std::string_view, kMaxFields> field;
+  std::size_t count = 0;
+  bool overflow = false;
+};
+
+Fields Split(std::string_view line) {
+  Fields fields;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i == line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
+    if (fields.count == kMaxFields) {
+      fields.overflow = true;
+      break;
+    }
+    fields.field[fields.count++] = line.substr(start, i - start);
+  }
+  return fields;
+}
+
+// "BenchmarkX", "Benchmark_x" and "Benchmark" itself name benchmarks;
+// "Benchmarking" is a word.
+bool IsBenchmarkName(std::string_view field) {
+  constexpr std::string_view kPrefix = "Benchmark";
+  return field.starts_with(kPrefix) &&
+         (field.size() == kPrefix.size() || !IsLower(field[kPrefix.size()]));
+}
+
+std::optional<HeaderLine> ParseHeaderLine(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !IsLower(line[0]) ||
+      colon + 1 == line.size() || line[colon + 1] != ' ') {
+    return std::nullopt;
+  }
+  for (char c : line.substr(0, colon)) {
+    if (IsBlank(c) || IsUpper(c)) return std::nullopt;
+  }
+  std::string_view value = line.substr(colon + 2);
+  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+  if (value.empty()) return std::nullopt;
+  return HeaderLine{std::string(line.substr(0, colon)), std::string(value)};
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+// The metrics of one result line, or the reason it is not one.
+struct Figures {
+  std::array<std::optional<double>, kMetricCount> value;
+  std::string error;
+};
+
+Figures ParseFigures(const Fields& fields) {
+  Figures figures;
+  const std::string_view count_text = fields.field[1];
+  std::int64_t count = 0;
+  const auto [count_end, count_error] = std::from_chars(
+      count_text.data(), count_text.data() + count_text.size(), count);
+  if (count_error != std::errc() ||
+      count_end != count_text.data() + count_text.size() || count <= 0) {
+    figures.error =
+        "iteration count " + Quoted(count_text) + " is not a positive integer";
+    return figures;
+  }
+  if (fields.overflow) {
+    figures.error = "too many fields";
+    return figures;
+  }
+  for (std::size_t i = 2; i < fields.count; i += 2) {
+    const std::string_view text = fields.field[i];
+    if (i + 1 == fields.count) {
+      figures.error = "value " + Quoted(text) + " has no unit";
+      return figures;
+    }
+    const std::string_view unit = fields.field[i + 1];
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value)) {
+      figures.error = "value " + Quoted(text) + " for " + std::string(unit) +
+                      " is not a number";
+      return figures;
+    }
+    if (value < 0) {
+      figures.error = "value " + Quoted(text) + " for " + std::string(unit) +
+                      " is negative";
+      return figures;
+    }
+    const std::optional<Metric> metric = MetricOfUnit(unit);
+    if (!metric) continue;
+    std::optional<double>& slot = figures.value[Index(*metric)];
+    if (slot) {
+      figures.error = std::string(unit) + " given twice";
+      return figures;
+    }
+    slot = value;
+  }
+  if (!figures.value[Index(Metric::kNsPerOp)]) {
+    figures.value[Index(Metric::kNsPerOp)] = 0.0;
+  }
+  return figures;
+}
+
+struct ViewHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>()(text);
+  }
+};
+
+}  // namespace
+
+ParsedReport ParseReport(std::string_view text, std::string source) {
+  ParsedReport parsed;
+  parsed.report.source = std::move(source);
+  std::vector<Benchmark>& benchmarks = parsed.report.benchmarks;
+  std::unordered_map<std::string, std::size_t, ViewHash, std::equal_to<>>
+      index_of;
+  int line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+
+    const Fields fields = Split(line);
+    if (fields.count == 0) continue;
+    // A result's name starts its line; indented text is a test's log.
+    if (!IsBenchmarkName(fields.field[0]) || IsBlank(line[0])) {
+      if (std::optional<HeaderLine> header = ParseHeaderLine(line)) {
+        std::vector<HeaderLine>& lines = parsed.report.header;
+        if (std::find(lines.begin(), lines.end(), *header) == lines.end()) {
+          lines.push_back(std::move(*header));
+        }
+      }
+      continue;
+    }
+    if (fields.count == 1) continue;
+    const Figures figures = ParseFigures(fields);
+    if (!figures.error.empty()) {
+      parsed.errors.push_back({line_number, figures.error});
+      continue;
+    }
+    const std::string_view name = fields.field[0];
+    auto found = index_of.find(name);
+    if (found == index_of.end()) {
+      found = index_of.emplace(std::string(name), benchmarks.size()).first;
+      benchmarks.emplace_back().name = name;
+    }
+    Benchmark& benchmark = benchmarks[found->second];
+    for (Metric metric : kMetrics) {
+      if (const std::optional<double>& value = figures.value[Index(metric)]) {
+        benchmark.samples[Index(metric)].push_back(*value);
+      }
+    }
+  }
+  return parsed;
+}
+
+}  // namespace benchreport

@@ -1,0 +1,76 @@
+// A run report as benchreport reads it: header lines, result lines and
+// everything else passed over.
+//
+// The report is read line by line. A header line is "key: value", the key a
+// lower-case letter followed by characters that are neither white space nor
+// upper case ("cpu: AMD EPYC"). A result line is a benchmark name (its first
+// field, "Benchmark" followed by anything but a lower-case letter), a
+// positive iteration count and value-unit pairs, the fields separated by
+// spaces and tabs and the name at the start of the line:
+//
+// clang-format off
+//   BenchmarkGeneric-4      	 1000000	         1.234 ns/op	       1 B/op	       0 allocs/op
+// clang-format on
+//
+// A name alone on its line is how a verbose run announces a benchmark, so it
+// is passed over too, as are indented test logs, verdicts and blank lines. A
+// line that starts like a result but does not parse as one is reported with its
+// line number and left out. The harness leaves out ns/op when the time per
+// operation is exactly 0, so a result line without it counts as 0 ns/op.
+#ifndef BENCHREPORT_SRC_REPORT_PARSER_H_
+#define BENCHREPORT_SRC_REPORT_PARSER_H_
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "metric.h"
+
+namespace benchreport {
+
+struct HeaderLine {
+  std::string key;
+  std::string value;
+
+  bool operator==(const HeaderLine&) const = default;
+};
+
+// All result lines of one benchmark: one sample per line for each metric the
+// line carries, in the order of the lines.
+struct Benchmark {
+  std::string name;  // as printed, processor suffix included ("BenchmarkX-4")
+  std::array<std::vector<double>, kMetricCount> samples;
+
+  const std::vector<double>& Samples(Metric metric) const {
+    return samples[Index(metric)];
+  }
+};
+
+struct Report {
+  std::string source;  // the file name, or "standard input"
+  // Each distinct key-value pair once, in first-seen order; a key repeats
+  // only when the report gives it different values (concatenated runs).
+  std::vector<HeaderLine> header;
+  std::vector<Benchmark> benchmarks;  // in the order first seen
+};
+
+struct LineError {
+  int line = 0;         // from 1
+  std::string message;  // why the line is not a result, without a line feed
+};
+
+struct ParsedReport {
+  Report report;
+  std::vector<LineError> errors;  // in line order
+};
+
+// Reads `text`, a whole report. Lines end with "\n" or "\r\n"; a last line
+// without a line feed counts. Never fails: a line that is not understood is
+// either passed over or, when it starts like a result line, listed in
+// `errors`; a report with no result lines has no benchmarks.
+ParsedReport ParseReport(std::string_view text, std::string source);
+
+}  // namespace benchreport
+
+#endif  // BENCHREPORT_SRC_REPORT_PARSER_H_

@@ -1,0 +1,188 @@
+#include "report_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace benchreport {
+namespace {
+
+using Samples = std::vector<double>;
+
+const Benchmark* Find(const Report& report, const std::string& name) {
+  for (const Benchmark& benchmark : report.benchmarks) {
+    if (benchmark.name == name) return &benchmark;
+  }
+  return nullptr;
+}
+
+TEST(ParseReportTest, ReadsAWholeRunAndPassesOverTheRest) {
+  const std::string text =
+      "=== RUN   Test1\n"
+      "    example5_test.cpp:12: Ok!\n"
+      "--- FAIL: Test1 (0.00s)\n"
+      "    example5_test.cpp:13: BenchmarkLogged 100 1.0 ns/op\n"
+      "os: linux\n"
+      "arch: amd64\n"
+      "pkg: orvane/examples/dispatch-cost\n"
+      "cpu: AMD EPYC 7B13 64-Core Processor\n"
+      "BenchmarkInterface\n"
+      "Benchmarking, a word and not a name\n"
+      "BenchmarkInterface         \t     100\t        13.31 ns/op\t       1 "
+      "B/op\t"
+      "       0 allocs/op\n"
+      "BenchmarkInterface-2       \t     100\t         5.910 ns/op\t       2 "
+      "B/op\t"
+      "       1 allocs/op\n"
+      "BenchmarkInterface         \t     100\t         3.410 ns/op\t       1 "
+      "B/op\t"
+      "       0 allocs/op\n"
+      "BenchmarkGeneric   \t1000000000\t         0.2500 ns/op\n"
+      "BenchmarkGeneric   \t1000000000\r\n"
+      "BenchmarkGeneric   \t1000000000\t         1.000 ns/op\t 7.5 MB/s\n"
+      "\n"
+      "FAIL\n"
+      "BenchmarkLast 10 2.5 ns/op";
+  const ParsedReport parsed = ParseReport(text, "run.txt");
+  EXPECT_TRUE(parsed.errors.empty());
+  const Report& report = parsed.report;
+  EXPECT_EQ(report.source, "run.txt");
+  const std::vector<HeaderLine> header = {
+      {"os", "linux"},
+      {"arch", "amd64"},
+      {"pkg", "orvane/examples/dispatch-cost"},
+      {"cpu", "AMD EPYC 7B13 64-Core Processor"}};
+  EXPECT_EQ(report.header, header);
+
+  ASSERT_EQ(report.benchmarks.size(), 4u);
+  EXPECT_EQ(report.benchmarks[0].name, "BenchmarkInterface");
+  EXPECT_EQ(report.benchmarks[1].name, "BenchmarkInterface-2");
+  EXPECT_EQ(report.benchmarks[2].name, "BenchmarkGeneric");
+  EXPECT_EQ(report.benchmarks[3].name, "BenchmarkLast");
+
+  const Benchmark& interface = report.benchmarks[0];
+  EXPECT_EQ(interface.Samples(Metric::kNsPerOp), (Samples{13.31, 3.41}));
+  EXPECT_EQ(interface.Samples(Metric::kBytesPerOp), (Samples{1, 1}));
+  EXPECT_EQ(interface.Samples(Metric::kAllocsPerOp), (Samples{0, 0}));
+  EXPECT_EQ(report.benchmarks[1].Samples(Metric::kAllocsPerOp), (Samples{1}));
+  // Without ns/op the time was 0; an unknown unit is read past.
+  const Benchmark& generic = report.benchmarks[2];
+  EXPECT_EQ(generic.Samples(Metric::kNsPerOp), (Samples{0.25, 0, 1}));
+  EXPECT_TRUE(generic.Samples(Metric::kBytesPerOp).empty());
+  EXPECT_EQ(report.benchmarks[3].Samples(Metric::kNsPerOp), (Samples{2.5}));
+}
+
+TEST(ParseReportTest, HeaderLines) {
+  const struct {
+    const char* line;
+    bool is_header;
+  } cases[] = {
+      {"cpu: Intel(R) Xeon(R) CPU @ 2.20GHz", true},
+      {"goos: linux", true},
+      {"key-with.dots_1: value", true},
+      {"pkg: a  \t", true},  // value "a", trailing blanks dropped
+      {"Cpu: upper-case key", false},
+      {"--- FAIL: Test1 (0.00s)", false},
+      {"file.cpp:12: a log line written unindented", false},
+      {"two words: no", false},
+      {"cpu:no space", false},
+      {"cpu:", false},
+      {"cpu: ", false},
+      {"    cpu: indented", false},
+      {": empty key", false},
+  };
+  for (const auto& c : cases) {
+    const ParsedReport parsed = ParseReport(c.line, "x");
+    EXPECT_EQ(parsed.report.header.size(), c.is_header ? 1u : 0u) << c.line;
+    EXPECT_TRUE(parsed.errors.empty()) << c.line;
+  }
+  EXPECT_EQ(ParseReport("pkg: a  \t", "x").report.header.front().value, "a");
+}
+
+TEST(ParseReportTest, RepeatedHeadersKeepEachDistinctValueOnce) {
+  const ParsedReport parsed = ParseReport(
+      "os: linux\ncpu: A\nBenchmarkX 1 1 ns/op\nos: linux\ncpu: B\ncpu: A\n",
+      "x");
+  const std::vector<HeaderLine> header = {
+      {"os", "linux"}, {"cpu", "A"}, {"cpu", "B"}};
+  EXPECT_EQ(parsed.report.header, header);
+}
+
+TEST(ParseReportTest, MalformedResultLinesAreReportedAndLeftOut) {
+  const struct {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"BenchmarkX abc 1 ns/op",
+       "iteration count \"abc\" is not a positive integer"},
+      {"BenchmarkX 0 1 ns/op",
+       "iteration count \"0\" is not a positive integer"},
+      {"BenchmarkX -5 1 ns/op",
+       "iteration count \"-5\" is not a positive integer"},
+      {"BenchmarkX 1.5 1 ns/op",
+       "iteration count \"1.5\" is not a positive integer"},
+      {"BenchmarkX 99999999999999999999 1 ns/op",
+       "iteration count \"99999999999999999999\" is not a positive integer"},
+      {"BenchmarkX 100 2.5", "value \"2.5\" has no unit"},
+      {"BenchmarkX 100 2.5 ns/op 3", "value \"3\" has no unit"},
+      {"BenchmarkX 100 fast ns/op", "value \"fast\" for ns/op is not a number"},
+      {"BenchmarkX 100 1.5x ns/op", "value \"1.5x\" for ns/op is not a number"},
+      {"BenchmarkX 100 nan ns/op", "value \"nan\" for ns/op is not a number"},
+      {"BenchmarkX 100 inf B/op", "value \"inf\" for B/op is not a number"},
+      {"BenchmarkX 100 -1 ns/op", "value \"-1\" for ns/op is negative"},
+      {"BenchmarkX 100 1 ns/op 2 ns/op", "ns/op given twice"},
+      {"BenchmarkX 100 1 B/op 2 B/op", "B/op given twice"},
+      {"BenchmarkX 1 1 a 1 b 1 c 1 d 1 e 1 f 1 g 1 h 1 i 1 j 1 k 1 l 1 m 1 n 1 "
+       "o 1 p 1 q",
+       "too many fields"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("BenchmarkX 7 1 ns/op\n") + c.line +
+                             "\nBenchmarkX 7 2 ns/op\n";
+    const ParsedReport parsed = ParseReport(text, "x");
+    ASSERT_EQ(parsed.errors.size(), 1u) << c.line;
+    EXPECT_EQ(parsed.errors[0].line, 2) << c.line;
+    EXPECT_EQ(parsed.errors[0].message, c.message) << c.line;
+    ASSERT_EQ(parsed.report.benchmarks.size(), 1u) << c.line;
+    EXPECT_EQ(parsed.report.benchmarks[0].Samples(Metric::kNsPerOp),
+              (Samples{1, 2}))
+        << c.line;
+  }
+}
+
+TEST(ParseReportTest, CountsLinesFromOneAcrossLineEndings) {
+  const ParsedReport parsed =
+      ParseReport("PASS\r\n\r\nBenchmarkX x\r\n\nBenchmarkY 1 q ns/op", "x");
+  ASSERT_EQ(parsed.errors.size(), 2u);
+  EXPECT_EQ(parsed.errors[0].line, 3);
+  EXPECT_EQ(parsed.errors[1].line, 5);
+  EXPECT_TRUE(parsed.report.benchmarks.empty());
+}
+
+TEST(ParseReportTest, EmptyAndResultlessReports) {
+  for (const char* text : {"", "\n\n", "PASS\n", "BenchmarkOnlyAName\n",
+                           "ok  \torvane/examples/x\t0.01s\n"}) {
+    const ParsedReport parsed = ParseReport(text, "x");
+    EXPECT_TRUE(parsed.report.benchmarks.empty()) << text;
+    EXPECT_TRUE(parsed.errors.empty()) << text;
+  }
+}
+
+TEST(ParseReportTest, NamesKeepTheirProcessorSuffixAndOrder) {
+  const ParsedReport parsed = ParseReport(
+      "BenchmarkB-4 1 1 ns/op\nBenchmarkA 1 2 ns/op\nBenchmarkB 1 3 ns/op\n"
+      "BenchmarkA 1 4 ns/op\nBenchmarkB-4 1 5 ns/op\nBenchmark_x/y=1 1 6 "
+      "ns/op\n",
+      "x");
+  ASSERT_EQ(parsed.report.benchmarks.size(), 4u);
+  EXPECT_EQ(Find(parsed.report, "BenchmarkB-4")->Samples(Metric::kNsPerOp),
+            (Samples{1, 5}));
+  EXPECT_EQ(Find(parsed.report, "BenchmarkA")->Samples(Metric::kNsPerOp),
+            (Samples{2, 4}));
+  EXPECT_EQ(parsed.report.benchmarks[2].name, "BenchmarkB");
+  EXPECT_EQ(parsed.report.benchmarks[3].name, "Benchmark_x/y=1");
+}
+
+}  // namespace
+}  // namespace benchreport

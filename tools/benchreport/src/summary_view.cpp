@@ -1,0 +1,138 @@
+// Laying out a summary: B/op and allocs/op columns only when some benchmark
+// has them, the note column only when some row is noisy.
+#include "summary_view.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "number_format.h"
+#include "table.h"
+
+namespace benchreport {
+namespace {
+
+std::vector<Metric> SummaryMetrics(const Summary& summary) {
+  std::vector<Metric> metrics = {Metric::kNsPerOp};
+  for (Metric metric : {Metric::kBytesPerOp, Metric::kAllocsPerOp}) {
+    if (std::any_of(summary.rows.begin(), summary.rows.end(),
+                    [&](const SummaryRow& row) {
+                      return row.metrics[Index(metric)].has_value();
+                    })) {
+      metrics.push_back(metric);
+    }
+  }
+  return metrics;
+}
+
+// The relative-cost column's title and the note that says what it is
+// relative to.
+std::pair<std::string, std::string> RelativeTitleAndNote(
+    const Summary& summary) {
+  if (!summary.baseline_name.empty()) {
+    const std::string& name = summary.baseline_name;
+    return {"vs " + name,
+            "vs " + name + ": time per operation against " + name +
+                (summary.baseline.empty() ? ", the fastest" : "")};
+  }
+  if (summary.baseline.empty()) {
+    return {"vs fastest",
+            "vs fastest: time per operation against the fastest benchmark at "
+            "the same processor count"};
+  }
+  return {"vs " + summary.baseline,
+          "vs " + summary.baseline + ": time per operation against " +
+              summary.baseline + " at the same processor count"};
+}
+
+Rendered SummaryCsv(const Summary& summary) {
+  Table table;
+  table.columns.push_back({"benchmark", Align::kLeft});
+  table.columns.push_back({"samples"});
+  const std::vector<Metric> metrics = SummaryMetrics(summary);
+  for (Metric metric : metrics) {
+    const std::string unit(Unit(metric));
+    table.columns.push_back({unit});
+    table.columns.push_back({unit + " low"});
+    table.columns.push_back({unit + " high"});
+  }
+  table.columns.push_back({"relative"});
+  table.columns.push_back({"baseline"});
+  table.columns.push_back({"noisy"});
+  for (const SummaryRow& row : summary.rows) {
+    std::vector<std::string>& cells = table.rows.emplace_back();
+    cells.push_back(row.name);
+    cells.push_back(std::to_string(row.samples));
+    for (Metric metric : metrics) {
+      if (const auto& estimate = row.metrics[Index(metric)]) {
+        AppendCsvEstimate(*estimate, cells);
+      } else {
+        cells.insert(cells.end(), 3, "");
+      }
+    }
+    cells.push_back(row.relative ? FormatFull(*row.relative) : "");
+    cells.push_back(CsvBool(row.is_baseline));
+    cells.push_back(CsvBool(row.noisy));
+  }
+  return {RenderCsv(table), ""};
+}
+
+}  // namespace
+
+Rendered RenderSummary(const Summary& summary, Format format) {
+  if (format == Format::kCsv) return SummaryCsv(summary);
+
+  Document document;
+  for (const HeaderLine& line : summary.header) {
+    document.preamble.push_back(HeaderText(line));
+  }
+  const std::vector<Metric> metrics = SummaryMetrics(summary);
+  const auto [relative_title, relative_note] = RelativeTitleAndNote(summary);
+  const bool any_noisy =
+      std::any_of(summary.rows.begin(), summary.rows.end(),
+                  [](const SummaryRow& row) { return row.noisy; });
+
+  Table table;
+  table.columns.push_back({"benchmark", Align::kLeft});
+  table.columns.push_back({"samples"});
+  for (Metric metric : metrics) {
+    table.columns.push_back({std::string(Unit(metric))});
+    table.columns.push_back({"±", Align::kLeft});
+  }
+  table.columns.push_back({relative_title});
+  if (any_noisy) table.columns.push_back({"note", Align::kLeft});
+
+  bool any_without_interval = false;
+  bool any_without_relative = false;
+  for (const SummaryRow& row : summary.rows) {
+    std::vector<std::string>& cells = table.rows.emplace_back();
+    cells.push_back(NameCell(row.name, format));
+    cells.push_back(std::to_string(row.samples));
+    for (Metric metric : metrics) {
+      const std::optional<Estimate>& estimate = row.metrics[Index(metric)];
+      if (!estimate) {
+        cells.insert(cells.end(), 2, "");
+        continue;
+      }
+      cells.push_back(FormatValue(estimate->median, metric));
+      cells.push_back(FormatSpread(RelativeSpread(*estimate)));
+      any_without_interval |= !estimate->interval;
+    }
+    cells.push_back(row.relative ? FormatRatio(*row.relative) : "n/a");
+    any_without_relative |= !row.relative;
+    if (row.noisy) cells.push_back("noisy");
+  }
+  document.tables.push_back(std::move(table));
+
+  document.notes.push_back(IntervalNote());
+  if (any_without_interval) document.notes.push_back(NoIntervalNote());
+  if (any_noisy) document.notes.push_back(NoiseNote("the ns/op interval"));
+  document.notes.push_back(relative_note);
+  if (any_without_relative) {
+    document.notes.push_back(
+        "n/a: no baseline at that processor count, or its median is 0");
+  }
+  return {Write(document, format), ""};
+}
+
+}  // namespace benchreport
