@@ -1,8 +1,10 @@
-// The allocation counter: the C allocator's entry points, defined in the
-// executable so that they take precedence over the C library's.
+// The allocation counter, in one of two ways, picked when the library is
+// built.
 //
-// The dynamic linker binds every call of malloc and its siblings, from the
-// C++ runtime and from the C library itself, to the executable's definitions.
+// Interposition (HARNESS_COUNT_ALLOCS): the C allocator's entry points are
+// defined here, in the executable, so that they take precedence over the C
+// library's. The dynamic linker binds every call of malloc and its siblings,
+// from the C++ runtime and from the C library itself, to these definitions.
 // glibc supports this replacement and exports its own allocator under the
 // reserved names __libc_malloc and so on; each definition here forwards to
 // one of them and, while counting is on, records the allocation once with the
@@ -10,22 +12,46 @@
 // means nothing was allocated (this also covers realloc(p, 0), which frees p
 // and returns null). free forwards and counts nothing.
 //
-// The hot path outside a measured call is one relaxed load of `counting`.
-// During one, the measuring thread is recognised by the address of its own
-// thread-local counters, which Start publishes; that thread adds to plain
-// counters and every other thread to shared relaxed atomics. Stop folds the
-// measuring thread's counters into `banked`, so counts survive a Stop and a
-// later Start on another thread, and Read after Stop is valid on any thread.
+// Sanitizer hooks: AddressSanitizer and ThreadSanitizer replace the allocator
+// with their own, so interposing it would clash with them; instead they call
+// hooks after allocations, operator new included, with the size asked for.
+// Those builds turn interposition off, and the counter installs a hook that
+// records what interposition would. The figures are then what the sanitizer
+// reports, which differs in a few places: AddressSanitizer reports malloc(0)
+// as one byte and pvalloc as whole pages; ThreadSanitizer (as of clang 14)
+// reports nothing for aligned_alloc, posix_memalign, memalign, valloc and
+// pvalloc, and reallocarray with its first count as the size.
+//
+// Either way the hot path outside a measured call is one relaxed load of
+// `counting`. During one, the measuring thread is recognised by the address
+// of its own thread-local counters, which Start publishes; that thread adds
+// to plain counters and every other thread to shared relaxed atomics. Stop
+// folds the measuring thread's counters into `banked`, so counts survive a
+// Stop and a later Start on another thread, and Read after Stop is valid on
+// any thread.
 #include "alloc_counter.h"
 
-#if HARNESS_COUNT_ALLOCS
+// Only these sanitizers offer allocation hooks; GCC names them with macros,
+// clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HARNESS_SANITIZER_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define HARNESS_SANITIZER_HOOKS 1
+#endif
+#endif
 
-#include <malloc.h>
+#if HARNESS_COUNT_ALLOCS || HARNESS_SANITIZER_HOOKS
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#if HARNESS_COUNT_ALLOCS
+#include <malloc.h>
+
 #include <bit>
 #include <cerrno>
-#include <cstddef>
 #include <cstdlib>
 
 extern "C" {
@@ -37,6 +63,9 @@ void* __libc_memalign(std::size_t alignment, std::size_t size) noexcept;
 void* __libc_valloc(std::size_t size) noexcept;
 void* __libc_pvalloc(std::size_t size) noexcept;
 }
+#else
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -68,6 +97,12 @@ constinit Counts banked{};
     shared_bytes.fetch_add(bytes, std::memory_order_relaxed);
   }
 }
+
+}  // namespace
+
+#if HARNESS_COUNT_ALLOCS
+
+namespace {
 
 inline void* Counted(void* ptr, std::size_t bytes) {
   if (counting.load(std::memory_order_relaxed) && ptr != nullptr) [[unlikely]] {
@@ -132,11 +167,45 @@ void* pvalloc(std::size_t size) noexcept {
 
 }  // extern "C"
 
+namespace {
+
+bool Installed() { return true; }
+
+}  // namespace
+
+#else  // HARNESS_SANITIZER_HOOKS
+
+namespace {
+
+// ThreadSanitizer calls the hook after a failed allocation too, and after
+// realloc(p, 0), with a null pointer: nothing was allocated then.
+void OnAllocation(const volatile void* ptr, std::size_t size) {
+  if (counting.load(std::memory_order_relaxed) && ptr != nullptr) [[unlikely]] {
+    Record(size);
+  }
+}
+
+// The sanitizer takes hooks only in pairs.
+void OnRelease(const volatile void*) {}
+
+// Installs the hooks at the first call; the sanitizer keeps at most a few
+// pairs, so that can fail.
+bool Installed() {
+  static const bool installed =
+      __sanitizer_install_malloc_and_free_hooks(OnAllocation, OnRelease) != 0;
+  return installed;
+}
+
+}  // namespace
+
+#endif  // HARNESS_COUNT_ALLOCS
+
 namespace harness::detail {
 
-bool AllocCounter::Available() { return true; }
+bool AllocCounter::Available() { return Installed(); }
 
 void AllocCounter::Start() {
+  if (!Installed()) return;
   measuring.store(&local_counts, std::memory_order_relaxed);
   counting.store(true, std::memory_order_relaxed);
 }
@@ -167,7 +236,7 @@ AllocCounts AllocCounter::Read() {
 
 }  // namespace harness::detail
 
-#else  // !HARNESS_COUNT_ALLOCS
+#else  // neither interposition nor sanitizer hooks
 
 namespace harness::detail {
 
@@ -179,4 +248,4 @@ AllocCounts AllocCounter::Read() { return {}; }
 
 }  // namespace harness::detail
 
-#endif  // HARNESS_COUNT_ALLOCS
+#endif  // HARNESS_COUNT_ALLOCS || HARNESS_SANITIZER_HOOKS

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -9,11 +10,42 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "harness/keep.h"
+
+// Whose allocator serves the tests: glibc's, counted by interposition, or a
+// sanitizer's, counted through its allocation hooks.
+enum class Allocator { kGlibc, kAddressSanitizer, kThreadSanitizer };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr Allocator kAllocator = Allocator::kAddressSanitizer;
+#elif defined(__SANITIZE_THREAD__)
+constexpr Allocator kAllocator = Allocator::kThreadSanitizer;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr Allocator kAllocator = Allocator::kAddressSanitizer;
+#elif __has_feature(thread_sanitizer)
+constexpr Allocator kAllocator = Allocator::kThreadSanitizer;
+#else
+constexpr Allocator kAllocator = Allocator::kGlibc;
+#endif
+#else
+constexpr Allocator kAllocator = Allocator::kGlibc;
+#endif
+
+// A sanitizer reports an allocation it cannot make as an error and ends the
+// process, unless told to return null as the C library does; the failed calls
+// below need the C library's behaviour.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+extern "C" const char* __tsan_default_options() {
+  return "allocator_may_return_null=1";
+}
 
 namespace harness::detail {
 namespace {
@@ -170,12 +202,54 @@ const CountCase kCountCases[] = {
      }},
 };
 
+// Where a sanitizer's allocator reports differently from glibc's, the count
+// per call it gives instead. These are the sanitizer's own behaviour, not the
+// counter's: its hooks are all the counter sees.
+struct Difference {
+  Allocator allocator;
+  std::string_view what;
+  std::uint64_t allocs;
+  std::uint64_t bytes;
+};
+
+const std::uint64_t kPageSize =
+    static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+
+const Difference kDifferences[] = {
+    // AddressSanitizer hands out one byte for malloc(0) and reports that.
+    {Allocator::kAddressSanitizer, "malloc of zero bytes", 1, 1},
+    // It rounds pvalloc up to whole pages before allocating.
+    {Allocator::kAddressSanitizer,
+     "pvalloc counts the bytes asked for, not the page", 1, kPageSize},
+    // ThreadSanitizer (clang 14) calls no hook from these functions.
+    {Allocator::kThreadSanitizer, "aligned_alloc", 0, 0},
+    {Allocator::kThreadSanitizer, "posix_memalign", 0, 0},
+    {Allocator::kThreadSanitizer, "memalign", 0, 0},
+    {Allocator::kThreadSanitizer, "valloc", 0, 0},
+    {Allocator::kThreadSanitizer,
+     "pvalloc counts the bytes asked for, not the page", 0, 0},
+    // It reports reallocarray(p, 10, 8) as 10 bytes: its first count only.
+    {Allocator::kThreadSanitizer, "reallocarray, which glibc builds on realloc",
+     1, 10},
+};
+
+Figures Expected(const CountCase& c) {
+  for (const Difference& d : kDifferences) {
+    if (d.allocator == kAllocator && d.what == c.what) {
+      return {d.allocs, d.bytes};
+    }
+  }
+  return {c.allocs, c.bytes};
+}
+
 TEST_F(AllocCounterTest, CountsEachAllocationOnceWithTheBytesAskedFor) {
   constexpr int kIterations = 7;
   for (const CountCase& c : kCountCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Measure(kIterations, c.body),
-              Figures(kIterations * c.allocs, kIterations * c.bytes));
+    const Figures per_call = Expected(c);
+    EXPECT_EQ(
+        Measure(kIterations, c.body),
+        Figures(kIterations * per_call.first, kIterations * per_call.second));
   }
 }
 
@@ -242,27 +316,30 @@ TEST_F(AllocCounterTest, SumsTheMeasuringThreadAndOtherThreads) {
   constexpr int kOwnAllocs = 3;
   constexpr std::size_t kOwnSize = 16;
   std::atomic<int> phase{0};
-  // Created before counting starts: starting a thread allocates.
+  // Started, and past its start-up, before counting starts: starting a
+  // thread allocates, and under AddressSanitizer the new thread itself does.
   std::thread worker([&] {
     void* ptrs[kWorkerAllocs];
-    WaitFor(phase, 1);
+    phase.store(1, std::memory_order_release);
+    WaitFor(phase, 2);
     for (void*& p : ptrs) {
       p = std::malloc(kWorkerSize);
       Keep(p);
     }
-    phase.store(2, std::memory_order_release);
+    phase.store(3, std::memory_order_release);
     for (void* p : ptrs) std::free(p);
   });
 
   void* own[kOwnAllocs];
+  WaitFor(phase, 1);
   AllocCounter::Reset();
   AllocCounter::Start();
-  phase.store(1, std::memory_order_release);
+  phase.store(2, std::memory_order_release);
   for (void*& p : own) {
     p = std::malloc(kOwnSize);
     Keep(p);
   }
-  WaitFor(phase, 2);
+  WaitFor(phase, 3);
   AllocCounter::Stop();
   worker.join();
   for (void* p : own) std::free(p);

@@ -11,9 +11,7 @@
 
 #include "alloc_counter.h"
 #include "bench_format.h"
-#include "bench_header.h"
 #include "bench_state.h"
-#include "cpu_brand.h"
 #include "cpu_list.h"
 #include "crash_report.h"
 #include "harness/bench_context.h"
@@ -56,7 +54,9 @@ LastCall Figures(const BenchState& state, std::int64_t n) {
   return {n, state.Elapsed(), state.Allocs()};
 }
 
-bool Ended(const BenchState& state) { return state.Failed() || state.Skipped(); }
+bool Ended(const BenchState& state) {
+  return state.Failed() || state.Skipped();
+}
 
 // The calls after the probe, on a thread of their own.
 LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
@@ -80,8 +80,9 @@ LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
   return last;
 }
 
-std::unique_ptr<BenchState> Probe(const Benchmark& benchmark, bool verbose) {
-  auto state = std::make_unique<BenchState>(benchmark.name, verbose);
+std::unique_ptr<BenchState> Probe(const Benchmark& benchmark,
+                                  LogSink* live_log) {
+  auto state = std::make_unique<BenchState>(benchmark.name, live_log);
   RunOnOwnThread([&] { Call(benchmark, *state, 1); });
   return state;
 }
@@ -99,22 +100,20 @@ double NanosecondsPerOp(const LastCall& last) {
 
 class Runner {
  public:
-  Runner(const BenchRunSettings& settings, int width)
-      : settings_(settings), width_(width) {}
+  Runner(const BenchRunSettings& settings, Reporter& reporter)
+      : settings_(settings), reporter_(reporter) {}
 
   // Runs every measurement of `benchmark`; returns whether none failed.
   bool Run(const Benchmark& benchmark) {
-    if (settings_.verbose) {
-      HeaderOnce();
-      WriteReport(std::string(benchmark.name) + "\n");
-    }
+    reporter_.BenchmarkStarted(benchmark.name);
     // The first probe is made before any processor count is applied.
     std::unique_ptr<BenchState> state;
     {
-      const std::string display_name =
-          DisplayName(benchmark.name, settings_.procs.front());
+      const int procs = settings_.procs.front();
+      const std::string display_name = DisplayName(benchmark.name, procs);
       const RunningRoutine running(display_name);
-      state = Probe(benchmark, settings_.verbose);
+      reporter_.MeasurementStarted(benchmark.name, procs);
+      state = Probe(benchmark, reporter_.LiveLog());
     }
     bool first = true;
     for (int procs : settings_.procs) {
@@ -123,7 +122,10 @@ class Runner {
         const std::string display_name = DisplayName(benchmark.name, procs);
         const RunningRoutine running(display_name);
         LimitProcs(procs);
-        if (!first) state = Probe(benchmark, settings_.verbose);
+        if (!first) {
+          reporter_.MeasurementStarted(benchmark.name, procs);
+          state = Probe(benchmark, reporter_.LiveLog());
+        }
         first = false;
         // A benchmark that cannot complete a measurement is not measured
         // again under other counts.
@@ -138,45 +140,32 @@ class Runner {
   // returns false when the benchmark failed or skipped.
   bool Measure(const Benchmark& benchmark, int procs, BenchState& state,
                Clock::time_point start) {
-    bool name_printed = false;
-    if (!Ended(state) && !settings_.verbose) {
-      // Shown before the measurement, so a user watching the terminal sees
-      // which benchmark is running.
-      HeaderOnce();
-      WriteReport(NameField(benchmark.name, procs, width_));
-      RunningRoutine::SetLineOpen(true);
-      name_printed = true;
-    }
     LastCall last = Figures(state, 1);
     if (!Ended(state)) {
+      reporter_.ProbePassed(benchmark.name, procs);
       last = MeasureRest(benchmark, state, settings_.benchtime, last);
     }
     if (Ended(state)) {
-      RunningRoutine::SetLineOpen(false);
-      WriteReport((name_printed ? "\n" : "") +
-                  FormatResultLine(state.Failed() ? "FAIL" : "SKIP",
-                                   DisplayName(benchmark.name, procs),
-                                   Clock::now() - start) +
-                  state.TakeLog());
+      reporter_.MeasurementEnded(
+          benchmark.name, procs,
+          state.Failed() ? Outcome::kFail : Outcome::kSkip,
+          Clock::now() - start, state.TakeLog());
       return false;
     }
 
-    RunningRoutine::SetLineOpen(false);
     std::optional<MemoryFigures> memory;
     if (WantsMemory(state)) {
       const auto n = static_cast<std::uint64_t>(last.n);
       memory = MemoryFigures{last.allocs.bytes / n, last.allocs.allocs / n};
     }
-    WriteReport((settings_.verbose ? NameField(benchmark.name, procs, width_)
-                                   : std::string()) +
-                ResultFigures(last.n, NanosecondsPerOp(last), memory));
+    reporter_.Measured({.name = benchmark.name,
+                        .procs = procs,
+                        .n = last.n,
+                        .ns_per_op = NanosecondsPerOp(last),
+                        .memory = memory});
+    reporter_.MeasurementEnded(benchmark.name, procs, Outcome::kPass,
+                               Clock::now() - start, state.TakeLog());
     return true;
-  }
-
-  void HeaderOnce() {
-    if (header_printed_) return;
-    header_printed_ = true;
-    WriteReport(BenchHeader(settings_.package_path, CpuBrand()));
   }
 
   bool WantsMemory(const BenchState& state) {
@@ -193,15 +182,14 @@ class Runner {
   }
 
   const BenchRunSettings& settings_;
-  const int width_;
-  bool header_printed_ = false;
+  Reporter& reporter_;
   bool memory_warning_printed_ = false;
 };
 
 }  // namespace
 
 bool RunBenchmarks(std::span<const Benchmark> benchmarks,
-                   const BenchRunSettings& settings) {
+                   const BenchRunSettings& settings, Reporter& reporter) {
   std::vector<const Benchmark*> selected;
   std::vector<std::string_view> names;
   for (const Benchmark& benchmark : benchmarks) {
@@ -212,9 +200,9 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   }
   if (selected.empty() || settings.count == 0) return true;
 
-  const int max_procs =
-      *std::max_element(settings.procs.begin(), settings.procs.end());
-  Runner runner(settings, NameWidth(names, max_procs));
+  reporter.BenchmarksSelected(
+      names, *std::max_element(settings.procs.begin(), settings.procs.end()));
+  Runner runner(settings, reporter);
   bool passed = true;
   for (const Benchmark* benchmark : selected) {
     if (!runner.Run(*benchmark)) passed = false;

@@ -12,29 +12,28 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "flags.h"
 #include "harness/suite.h"
 #include "pattern.h"
+#include "reporter.h"
 
 namespace harness::detail {
 
 struct BenchRunSettings {
-  bool verbose = false;
   bool benchmem = false;
   BenchTime benchtime;
   std::uint64_t count = 1;
   std::vector<int> procs;
   const NameFilter* bench = nullptr;  // never null: benchmarks were asked for
   const NameFilter* skip = nullptr;   // null skips none
-  std::string_view package_path;
 };
 
-// Runs and reports the selected benchmarks; returns whether all passed.
+// Runs the selected benchmarks, reporting each measurement to `reporter`;
+// returns whether all passed.
 bool RunBenchmarks(std::span<const Benchmark> benchmarks,
-                   const BenchRunSettings& settings);
+                   const BenchRunSettings& settings, Reporter& reporter);
 
 }  // namespace harness::detail
 

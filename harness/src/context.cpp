@@ -10,11 +10,11 @@ namespace harness {
 namespace detail {
 
 void RunState::AddLog(std::string_view message, const char* file, int line) {
-  std::string entry = FormatLogEntry(file, line, message);
-  if (verbose_) {
-    WriteReport(entry);
+  if (live_log_ != nullptr) {
+    live_log_->Add(file, line, message);
     return;
   }
+  std::string entry = FormatLogEntry(file, line, message);
   std::lock_guard lock(mutex_);
   log_.append(entry);
 }

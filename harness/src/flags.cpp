@@ -55,15 +55,22 @@ std::optional<std::string> SetBool(std::string_view value, Options& options) {
   return std::nullopt;
 }
 
-// Unlike the other booleans, -test.v spells its values out, so that a value
-// meant for another purpose is not taken for a truth value.
+// Unlike the other booleans, -test.v spells its values out: besides true and
+// false it takes json, which selects the JSON report, and a truth value such
+// as 1 must not be taken for one of the three.
 std::optional<std::string> SetVerbose(std::string_view value,
                                       Options& options) {
-  if (value == "true" || value == "false") {
+  if (value == "true" || value == "false" || value == "json") {
     options.verbose = value == "true";
+    options.json = value == "json";
     return std::nullopt;
   }
   return "invalid flag -test.v=" + std::string(value);
+}
+
+std::optional<std::string> SetList(std::string_view value, Options& options) {
+  options.list = std::string(value);
+  return std::nullopt;
 }
 
 std::optional<std::string> SetBenchTime(std::string_view value,
@@ -134,7 +141,7 @@ std::optional<std::string> SetTimeout(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 10> kFlags{{
+constexpr std::array<Flag, 11> kFlags{{
     {"test.bench", false, "pattern",
      "run the benchmarks whose names match pattern; none run when it is empty",
      "", SetText<&Options::bench>},
@@ -153,6 +160,10 @@ constexpr std::array<Flag, 10> kFlags{{
      "", SetText<&Options::cpu>},
     {"test.failfast", true, "", "start no new test once a test has failed", "",
      SetBool<&Options::failfast>},
+    {"test.list", false, "pattern",
+     "list the tests and then the benchmarks whose names match pattern, one "
+     "per line, and run nothing",
+     "", SetList},
     {"test.run", false, "pattern",
      "run only the tests whose names match pattern", "",
      SetText<&Options::run>},
@@ -162,7 +173,9 @@ constexpr std::array<Flag, 10> kFlags{{
     {"test.timeout", false, "duration",
      "abandon the tests once they have run for duration; 0 means no limit", "",
      SetTimeout},
-    {"test.v", true, "", "report each test as it starts and ends, with its log",
+    {"test.v", true, "",
+     "report each test as it starts and ends, with its log; -test.v=json "
+     "writes the report as JSON events, one per line",
      "", SetVerbose},
 }};
 

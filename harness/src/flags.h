@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,9 +34,12 @@ struct Options {
   bool benchmem = false;    // -test.benchmem
   std::uint64_t count = 1;  // -test.count
   std::string cpu;          // -test.cpu, parsed later by ParseCpuList
-  bool verbose = false;     // -test.v
+  bool verbose = false;     // -test.v or -test.v=true: the verbose text report
+  bool json = false;        // -test.v=json: the JSON report instead of text
   bool failfast = false;    // -test.failfast
   std::chrono::nanoseconds timeout{0};  // -test.timeout, <= 0 means none
+  // -test.list: when given, list the names this pattern selects, run nothing.
+  std::optional<std::string> list;
 };
 
 struct ParseResult {

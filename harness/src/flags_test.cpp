@@ -35,8 +35,9 @@ std::string Describe(const Options& o) {
       << (o.benchtime.is_count ? std::to_string(o.benchtime.count) + "x"
                                : FormatDuration(o.benchtime.duration))
       << " benchmem=" << o.benchmem << " count=" << o.count
-      << " cpu=" << Quote(o.cpu) << " v=" << o.verbose
-      << " failfast=" << o.failfast << " timeout=" << FormatDuration(o.timeout);
+      << " cpu=" << Quote(o.cpu) << " v=" << o.verbose << " json=" << o.json
+      << " failfast=" << o.failfast << " timeout=" << FormatDuration(o.timeout)
+      << " list=" << (o.list ? Quote(*o.list) : "none");
   return out.str();
 }
 
@@ -51,8 +52,10 @@ TEST(ParseCommandLineTest, Defaults) {
   EXPECT_EQ(o.count, 1u);
   EXPECT_EQ(o.cpu, "");
   EXPECT_FALSE(o.verbose);
+  EXPECT_FALSE(o.json);
   EXPECT_FALSE(o.failfast);
   EXPECT_EQ(o.timeout, nanoseconds{0});
+  EXPECT_FALSE(o.list.has_value());
 
   ParseResult result = Parse({});
   EXPECT_EQ(result.status, Status::kOk);
@@ -100,6 +103,23 @@ const AcceptCase kAccepted[] = {
     {{"--test.v"}, [](Options& o) { o.verbose = true; }},
     {{"-test.v=true"}, [](Options& o) { o.verbose = true; }},
     {{"-test.v", "-test.v=false"}, [](Options&) {}},
+    // json selects the JSON report; a later -test.v undoes it.
+    {{"-test.v=json"}, [](Options& o) { o.json = true; }},
+    {{"--test.v=json"}, [](Options& o) { o.json = true; }},
+    {{"-test.v=json", "-test.v"}, [](Options& o) { o.verbose = true; }},
+    {{"-test.v", "-test.v=json"}, [](Options& o) { o.json = true; }},
+    {{"-test.v=json", "-test.v=false"}, [](Options&) {}},
+    {{"-test.v", "json"}, [](Options& o) { o.verbose = true; }},
+    // -test.list takes a pattern; given empty, it is still given.
+    {{"-test.list=Foo"}, [](Options& o) { o.list = "Foo"; }},
+    {{"-test.list", "."}, [](Options& o) { o.list = "."; }},
+    {{"--test.list="}, [](Options& o) { o.list = ""; }},
+    {{"-test.list", "-test.v"}, [](Options& o) { o.list = "-test.v"; }},
+    {{"-test.list=A", "-test.v=json", "-test.list=B"},
+     [](Options& o) {
+       o.list = "B";
+       o.json = true;
+     }},
     // Counts: decimal, base prefixes, the whole unsigned range.
     {{"-test.count=0"}, [](Options& o) { o.count = 0; }},
     {{"-test.count=7"}, [](Options& o) { o.count = 7; }},
@@ -214,6 +234,7 @@ const RejectCase kRejected[] = {
     {{"-test.v", "-test.benchtime"}, "flag needs an argument: -test.benchtime"},
     {{"-test.timeout"}, "flag needs an argument: -test.timeout"},
     {{"-test.cpu"}, "flag needs an argument: -test.cpu"},
+    {{"-test.list"}, "flag needs an argument: -test.list"},
     // Booleans.
     {{"-test.benchmem=yes"},
      R"(invalid boolean value "yes" for -test.benchmem: parse error)"},
@@ -234,6 +255,10 @@ const RejectCase kRejected[] = {
      R"(invalid boolean value "t" for -test.v: invalid flag -test.v=t)"},
     {{"-test.v="},
      R"(invalid boolean value "" for -test.v: invalid flag -test.v=)"},
+    {{"-test.v=JSON"},
+     R"(invalid boolean value "JSON" for -test.v: invalid flag -test.v=JSON)"},
+    {{"-test.v=json "},
+     R"(invalid boolean value "json " for -test.v: invalid flag -test.v=json )"},
     // Benchmark times.
     {{"-test.benchtime=0x"},
      R"(invalid value "0x" for flag -test.benchtime: invalid count)"},
@@ -330,6 +355,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
       {"  -test.count n", "(default " + std::to_string(Options{}.count) + ")"},
       {"  -test.cpu list", ""},
       {"  -test.failfast", ""},
+      {"  -test.list pattern", ""},
       {"  -test.run pattern", ""},
       {"  -test.skip pattern", ""},
       {"  -test.timeout duration", ""},

@@ -13,6 +13,22 @@
 
 namespace harness::detail {
 
+// Receives a routine's log entries as they are made, for a report that shows
+// them at once rather than only when the routine fails.
+class LogSink {
+ public:
+  // Called on the thread that logged, possibly several at once. `message`
+  // ends with the line feed the log call added; `file` may be null and
+  // `line` 0 when the harness itself logs.
+  virtual void Add(const char* file, int line, std::string_view message) = 0;
+
+ protected:
+  ~LogSink() = default;
+};
+
+// Prints each entry at once as the verbose text report shows it.
+LogSink& TextLogSink();
+
 // Thrown by FailNow and SkipNow to unwind the routine back to the runner.
 // Deliberately not a std::exception, so that a routine's own
 // `catch (const std::exception&)` does not swallow it.
@@ -20,8 +36,14 @@ struct EndRoutine {};
 
 class RunState {
  public:
+  // Entries go to `live_log` as they are made, or are kept for TakeLog when
+  // it is null.
+  RunState(std::string_view name, LogSink* live_log)
+      : name_(name), live_log_(live_log) {}
+  // As the text report wants them: printed at once when `verbose`, kept
+  // otherwise.
   RunState(std::string_view name, bool verbose)
-      : name_(name), verbose_(verbose) {}
+      : RunState(name, verbose ? &TextLogSink() : nullptr) {}
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 
@@ -30,7 +52,8 @@ class RunState {
   // Records the calling thread as the routine's own.
   void BindToCurrentThread() { thread_ = std::this_thread::get_id(); }
 
-  // Formats the entry; prints it at once in a verbose run, keeps it otherwise.
+  // Hands the entry to the live log, or keeps it formatted as the text
+  // report shows it.
   void AddLog(std::string_view message, const char* file, int line);
 
   void MarkFailed() { failed_.store(true, std::memory_order_relaxed); }
@@ -41,12 +64,13 @@ class RunState {
   // thread by marking it failed, logging why, and ending that thread.
   [[noreturn]] void EndNow(bool skip);
 
-  // The entries kept so far, formatted, in the order they were made.
+  // The entries kept so far, formatted, in the order they were made; empty
+  // with a live log.
   std::string TakeLog();
 
  private:
   const std::string_view name_;
-  const bool verbose_;
+  LogSink* const live_log_;
   std::thread::id thread_;
   std::atomic<bool> failed_{false};
   std::atomic<bool> skipped_{false};

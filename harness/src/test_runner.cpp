@@ -1,12 +1,10 @@
 #include "test_runner.h"
 
 #include <chrono>
-#include <string>
 
 #include "cpu_list.h"
 #include "crash_report.h"
 #include "harness/test_context.h"
-#include "output.h"
 #include "routine_call.h"
 #include "run_state.h"
 
@@ -24,9 +22,10 @@ bool Selected(const Test& test, const TestRunSettings& settings) {
 }
 
 // Runs one test and reports it; returns whether it failed.
-bool RunTest(const Test& test, bool verbose, Watchdog& watchdog) {
-  if (verbose) WriteReport("=== RUN   " + std::string(test.name) + "\n");
-  RunState state(test.name, verbose);
+bool RunTest(const Test& test, int procs, Reporter& reporter,
+             Watchdog& watchdog) {
+  reporter.TestStarted(test.name, procs);
+  RunState state(test.name, reporter.LiveLog());
   TestContext t(state);
   watchdog.TestStarted(test.name);
   Clock::duration elapsed{};
@@ -41,19 +40,18 @@ bool RunTest(const Test& test, bool verbose, Watchdog& watchdog) {
   watchdog.TestEnded();
 
   const bool failed = state.Failed();
-  const char* status = failed ? "FAIL" : state.Skipped() ? "SKIP" : "PASS";
-  if (verbose) {
-    WriteReport(FormatResultLine(status, test.name, elapsed));
-  } else if (failed) {
-    WriteReport(FormatResultLine(status, test.name, elapsed) + state.TakeLog());
-  }
+  const Outcome outcome = failed            ? Outcome::kFail
+                          : state.Skipped() ? Outcome::kSkip
+                                            : Outcome::kPass;
+  reporter.TestEnded(test.name, procs, outcome, elapsed, state.TakeLog());
   return failed;
 }
 
 }  // namespace
 
 TestRunResult RunTests(std::span<const Test> tests,
-                       const TestRunSettings& settings, Watchdog& watchdog) {
+                       const TestRunSettings& settings, Reporter& reporter,
+                       Watchdog& watchdog) {
   std::vector<const Test*> selected;
   for (const Test& test : tests) {
     if (Selected(test, settings)) selected.push_back(&test);
@@ -67,7 +65,7 @@ TestRunResult RunTests(std::span<const Test> tests,
     for (std::uint64_t round = 0; round < settings.count; ++round) {
       for (const Test* test : selected) {
         if (settings.failfast && !result.passed) return result;
-        if (RunTest(*test, settings.verbose, watchdog)) result.passed = false;
+        if (RunTest(*test, procs, reporter, watchdog)) result.passed = false;
       }
     }
   }

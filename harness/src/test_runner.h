@@ -9,12 +9,12 @@
 
 #include "harness/suite.h"
 #include "pattern.h"
+#include "reporter.h"
 #include "watchdog.h"
 
 namespace harness::detail {
 
 struct TestRunSettings {
-  bool verbose = false;
   bool failfast = false;
   std::uint64_t count = 1;
   std::vector<int> procs;
@@ -27,8 +27,11 @@ struct TestRunResult {
   bool any_ran = false;
 };
 
+// Runs the selected tests, reporting each to `reporter`; the watchdog is
+// told which test is running.
 TestRunResult RunTests(std::span<const Test> tests,
-                       const TestRunSettings& settings, Watchdog& watchdog);
+                       const TestRunSettings& settings, Reporter& reporter,
+                       Watchdog& watchdog);
 
 }  // namespace harness::detail
 

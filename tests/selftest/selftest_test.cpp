@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <latch>
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "harness/harness.h"
 
@@ -106,6 +108,31 @@ void BenchmarkCrashes(harness::BenchContext& b) {
   if (b.N > 1) std::abort();
 }
 
+// Every thread logs the same text, so the report is the same line over and
+// over, whatever order the threads run in; a lost or torn entry shows.
+constexpr int kThreads = 16;
+
+void TestLogsFromThreads(harness::TestContext& t) {
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&t, &start] {
+      start.arrive_and_wait();
+      for (int entry = 0; entry < 2; ++entry) {
+        t.Log("logged from one of", kThreads, "threads at once");
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The thread outlives the test and the run; the run must end all the same.
+void TestLeavesThreadRunning(harness::TestContext&) {
+  std::thread([] {
+    while (true) std::this_thread::sleep_for(std::chrono::hours(1));
+  }).detach();
+}
+
 const harness::Suite kSuite{
     "orvane/tests/selftest",
     {
@@ -124,6 +151,8 @@ const harness::Suite kSuite{
         HARNESS_TEST(TestSegfault),
         HARNESS_TEST(TestAbort),
         HARNESS_TEST(TestHang),
+        HARNESS_TEST(TestLogsFromThreads),
+        HARNESS_TEST(TestLeavesThreadRunning),
     },
     {
         HARNESS_BENCHMARK(BenchmarkLoop),

@@ -1,0 +1,81 @@
+# harness_add_suite: declares a suite executable and registers each of its
+# tests and benchmarks with CTest as a test of its own.
+#
+#   harness_add_suite(<target>
+#     SOURCES <source>...
+#     [PACKAGE <path>]              the suite's package path, which prefixes
+#                                   the CTest names; <target> by default
+#     [LINK_LIBRARIES <library>...] linked besides harness::main
+#     [BENCHMARK_ARGS <flag>...]    added to each benchmark's command line,
+#                                   e.g. -test.benchmem -test.benchtime=100ms
+#     [DISCOVERY_TIMEOUT <seconds>] for listing the names, 30 by default
+#   )
+#
+# After each build of <target>, the executable is run with
+# `-test.list . -test.v=json`, and every name it lists becomes a CTest test
+# named <PACKAGE>/<name>, in a file that CTest includes:
+#   - a test runs as `<target> -test.v -test.run ^<name>$`; one that skips
+#     is reported by CTest as skipped;
+#   - a benchmark runs as `<target> -test.run ^$ -test.bench ^<name>$
+#     <BENCHMARK_ARGS>`, has the label `benchmark`, and is disabled unless
+#     CTest runs in the configuration Benchmark. So
+#       ctest                              runs the tests, quickly
+#       ctest -C Benchmark -L benchmark    runs the benchmarks
+#
+# The names are discovered after the build, not when CMake configures, so
+# adding a test to the suite needs no new CMake run.
+
+function(harness_add_suite target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg ""
+                        "PACKAGE;DISCOVERY_TIMEOUT"
+                        "SOURCES;LINK_LIBRARIES;BENCHMARK_ARGS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR
+            "harness_add_suite: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "harness_add_suite(${target}): SOURCES is required")
+  endif()
+  if(NOT arg_PACKAGE)
+    set(arg_PACKAGE "${target}")
+  endif()
+  if(NOT arg_DISCOVERY_TIMEOUT)
+    set(arg_DISCOVERY_TIMEOUT 30)
+  endif()
+
+  add_executable(${target} ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE harness::main ${arg_LINK_LIBRARIES})
+
+  # What the discovery needs besides the executable's path, written now so
+  # that lists and special characters need no quoting on a command line.
+  set(settings_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suite_settings.cmake")
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suite_tests.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suite_include.cmake")
+  set(benchmark_args "")
+  foreach(flag IN LISTS arg_BENCHMARK_ARGS)
+    string(APPEND benchmark_args " [==[${flag}]==]")
+  endforeach()
+  file(WRITE "${settings_file}"
+       "set(suite_package [==[${arg_PACKAGE}]==])\n"
+       "set(suite_benchmark_args${benchmark_args})\n"
+       "set(suite_timeout ${arg_DISCOVERY_TIMEOUT})\n"
+       "set(suite_tests_file [==[${tests_file}]==])\n")
+
+  add_custom_command(
+    TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}"
+            -D "suite_executable=$<TARGET_FILE:${target}>"
+            -D "suite_settings=${settings_file}"
+            -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/HarnessDiscoverTests.cmake"
+    BYPRODUCTS "${tests_file}"
+    COMMENT "Listing the tests and benchmarks of ${target}"
+    VERBATIM)
+
+  file(WRITE "${include_file}"
+       "if(EXISTS [==[${tests_file}]==])\n"
+       "  include([==[${tests_file}]==])\n"
+       "else()\n"
+       "  add_test([==[${arg_PACKAGE}/NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()

@@ -1,0 +1,162 @@
+#include "json_reporter.h"
+
+#include <utility>
+
+#include "bench_header.h"
+#include "cpu_brand.h"
+#include "json_writer.h"
+
+namespace harness::detail {
+
+namespace {
+
+std::string_view OutcomeWord(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kPass:
+      return "pass";
+    case Outcome::kFail:
+      return "fail";
+    case Outcome::kSkip:
+      return "skip";
+  }
+  return "fail";
+}
+
+double Seconds(std::chrono::nanoseconds elapsed) {
+  return std::chrono::duration<double>(elapsed).count();
+}
+
+// The base name, as the text report shows the file of a log call.
+std::string_view BaseName(std::string_view path) {
+  if (const auto slash = path.rfind('/'); slash != std::string_view::npos) {
+    path.remove_prefix(slash + 1);
+  }
+  return path;
+}
+
+}  // namespace
+
+std::unique_ptr<JsonReporter> JsonReporter::Start(std::string_view package_path,
+                                                  std::string& error) {
+  std::unique_ptr<JsonReporter> reporter(new JsonReporter(package_path));
+  reporter->capture_ = StdoutCapture::Start(
+      [r = reporter.get()](std::string_view text) { r->OnOutput(text); },
+      error);
+  if (reporter->capture_ == nullptr) return nullptr;
+  return reporter;
+}
+
+JsonReporter::JsonReporter(std::string_view package_path)
+    : package_path_(package_path), start_(std::chrono::steady_clock::now()) {}
+
+template <typename Fill>
+void JsonReporter::Write(std::string_view action, Fill&& fill) {
+  line_.clear();
+  JsonObject event(line_);
+  event.String("action", action);
+  if (!running_.kind.empty()) {
+    event.String(running_.kind, running_.name).Integer("procs", running_.procs);
+  }
+  std::forward<Fill>(fill)(event);
+  event.EndLine();
+  capture_->WriteReport(line_);
+}
+
+template <typename Fill>
+void JsonReporter::Event(std::string_view action, Fill&& fill) {
+  capture_->Synced([&] { Write(action, std::forward<Fill>(fill)); });
+}
+
+LogSink* JsonReporter::LiveLog() { return this; }
+
+void JsonReporter::TestStarted(std::string_view name, int procs) {
+  Begin("test", name, procs);
+}
+
+void JsonReporter::TestEnded(std::string_view, int, Outcome outcome,
+                             std::chrono::nanoseconds elapsed,
+                             std::string_view) {
+  End(outcome, elapsed);
+}
+
+void JsonReporter::BenchmarksSelected(std::span<const std::string_view>, int) {}
+
+void JsonReporter::BenchmarkStarted(std::string_view) {
+  if (header_written_) return;
+  header_written_ = true;
+  const std::string os = OsName();
+  const std::string arch = ArchName();
+  const std::string cpu = CpuBrand();
+  Event("header", [&](JsonObject& event) {
+    event.String("os", os).String("arch", arch);
+    if (!package_path_.empty()) event.String("pkg", package_path_);
+    if (!cpu.empty()) event.String("cpu", cpu);
+  });
+}
+
+void JsonReporter::MeasurementStarted(std::string_view name, int procs) {
+  Begin("benchmark", name, procs);
+}
+
+void JsonReporter::ProbePassed(std::string_view, int) {}
+
+void JsonReporter::Measured(const Measurement& m) {
+  Event("result", [&](JsonObject& event) {
+    event.Integer("n", m.n).Number("ns_per_op", m.ns_per_op);
+    if (m.memory) {
+      event.Unsigned("bytes_per_op", m.memory->bytes_per_op)
+          .Unsigned("allocs_per_op", m.memory->allocs_per_op);
+    }
+  });
+}
+
+void JsonReporter::MeasurementEnded(std::string_view, int, Outcome outcome,
+                                    std::chrono::nanoseconds elapsed,
+                                    std::string_view) {
+  End(outcome, elapsed);
+}
+
+void JsonReporter::RunEnded(bool passed) {
+  const auto elapsed = std::chrono::steady_clock::now() - start_;
+  Event("verdict", [&](JsonObject& event) {
+    event.String("outcome", passed ? "pass" : "fail")
+        .Number("seconds", Seconds(elapsed));
+  });
+}
+
+void JsonReporter::Add(const char* file, int line, std::string_view message) {
+  // As in the text report, the line feed that ends every entry is not part
+  // of the message; any further line feeds are.
+  if (message.ends_with('\n')) message.remove_suffix(1);
+  const std::string_view base = BaseName(file == nullptr ? "" : file);
+  Event("log", [&](JsonObject& event) {
+    if (!base.empty()) {
+      event.String("file", base).Integer("line", line <= 0 ? 1 : line);
+    }
+    event.String("message", message);
+  });
+}
+
+void JsonReporter::OnOutput(std::string_view text) {
+  Write("output", [&](JsonObject& event) { event.String("output", text); });
+}
+
+void JsonReporter::Begin(std::string_view kind, std::string_view name,
+                         int procs) {
+  capture_->Synced([&] {
+    running_ = Routine{kind, name, procs};
+    Write("start", [](JsonObject&) {});
+  });
+}
+
+void JsonReporter::End(Outcome outcome, std::chrono::nanoseconds elapsed) {
+  capture_->Synced([&] {
+    Write("end", [&](JsonObject& event) {
+      event.String("outcome", OutcomeWord(outcome))
+          .Number("seconds", Seconds(elapsed));
+    });
+    running_ = Routine{};
+  });
+}
+
+}  // namespace harness::detail

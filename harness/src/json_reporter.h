@@ -1,0 +1,96 @@
+// The JSON report (-test.v=json): one JSON object per line on standard
+// output, each an event of the run.
+//
+// Every event has an "action". Those about one test or benchmark name it
+// with a "test" or a "benchmark" member and give the processor count in
+// "procs":
+//   start    the test, or one measurement of the benchmark, begins
+//   output   "output": text it wrote to standard output, a line at a time
+//   log      "message": one log entry, with "file" (base name) and "line"
+//            when the call site is known
+//   result   a benchmark's figures: "n", "ns_per_op", and "bytes_per_op"
+//            and "allocs_per_op" when memory was measured
+//   end      "outcome" pass, fail or skip, and "seconds"
+// and the others stand alone:
+//   header   once, before the first benchmark: "os", "arch", and "pkg" and
+//            "cpu" when known
+//   verdict  the last line: "outcome" pass or fail, and the run's "seconds"
+// Output written while no test or benchmark runs has no name. A run that is
+// abandoned (a timeout, a fatal signal) ends without a verdict.
+//
+// Standard output itself is captured (stdout_capture.h), so what a test
+// prints becomes output events in the right place instead of breaking the
+// stream; standard error is left alone.
+#ifndef HARNESS_SRC_JSON_REPORTER_H_
+#define HARNESS_SRC_JSON_REPORTER_H_
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "reporter.h"
+#include "stdout_capture.h"
+
+namespace harness::detail {
+
+class JsonReporter final : public Reporter, private LogSink {
+ public:
+  // Starts capturing standard output. Returns null and sets `error` when
+  // that cannot be done, before anything was written.
+  static std::unique_ptr<JsonReporter> Start(std::string_view package_path,
+                                             std::string& error);
+
+  LogSink* LiveLog() override;
+  void TestStarted(std::string_view name, int procs) override;
+  void TestEnded(std::string_view name, int procs, Outcome outcome,
+                 std::chrono::nanoseconds elapsed,
+                 std::string_view log) override;
+  void BenchmarksSelected(std::span<const std::string_view> names,
+                          int max_procs) override;
+  void BenchmarkStarted(std::string_view name) override;
+  void MeasurementStarted(std::string_view name, int procs) override;
+  void ProbePassed(std::string_view name, int procs) override;
+  void Measured(const Measurement& measurement) override;
+  void MeasurementEnded(std::string_view name, int procs, Outcome outcome,
+                        std::chrono::nanoseconds elapsed,
+                        std::string_view log) override;
+  void RunEnded(bool passed) override;
+
+ private:
+  // The test or benchmark that output and log entries belong to.
+  struct Routine {
+    std::string_view kind;  // "test" or "benchmark"; empty between routines
+    std::string_view name;
+    int procs = 0;
+  };
+
+  explicit JsonReporter(std::string_view package_path);
+
+  void Add(const char* file, int line, std::string_view message) override;
+  void OnOutput(std::string_view text);
+  // Writes one event: its action, the running routine's name and processor
+  // count when there is one, then the members that `fill` adds. Write is
+  // called under the capture's lock; Event takes it, after all output so
+  // far has been written.
+  template <typename Fill>
+  void Write(std::string_view action, Fill&& fill);
+  template <typename Fill>
+  void Event(std::string_view action, Fill&& fill);
+  void Begin(std::string_view kind, std::string_view name, int procs);
+  void End(Outcome outcome, std::chrono::nanoseconds elapsed);
+
+  const std::string package_path_;
+  const std::chrono::steady_clock::time_point start_;
+  bool header_written_ = false;
+  // Guarded by the capture's lock.
+  Routine running_;
+  std::string line_;
+  // Last, so that it is destroyed first: stopping hands on the last output,
+  // which is written with the members above.
+  std::unique_ptr<StdoutCapture> capture_;
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_JSON_REPORTER_H_

@@ -1,0 +1,52 @@
+// JSON text for the machine-readable report: strings made from any bytes,
+// numbers, and objects that each take one line.
+//
+// What a test logs or prints need not be UTF-8, yet every line of the report
+// must be valid JSON. Strings are therefore read as UTF-8 one sequence at a
+// time: a well-formed sequence is copied as it is, and each byte that is not
+// part of one (a stray continuation byte, a lead byte cut short, an overlong
+// form, a surrogate, a value above U+10FFFF) becomes one replacement
+// character, written \ufffd. Quote and backslash get a backslash, the
+// controls \b \f \n \r \t their short escapes, and every other control byte
+// and DEL the form \u00XX with lowercase hex digits, so that a written line
+// holds no raw control byte.
+#ifndef HARNESS_SRC_JSON_WRITER_H_
+#define HARNESS_SRC_JSON_WRITER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace harness::detail {
+
+// Appends `text` to `out` as a JSON string, quotes included.
+void AppendJsonString(std::string& out, std::string_view text);
+
+// Writes one object at the end of a string, members in the order added:
+//   JsonObject(line).String("action", "start").Integer("procs", 4).EndLine();
+// appends {"action":"start","procs":4} and a line feed. Keys are escaped like
+// any string; no check is made that a key is not repeated.
+class JsonObject {
+ public:
+  explicit JsonObject(std::string& out);
+
+  JsonObject& String(std::string_view key, std::string_view value);
+  JsonObject& Integer(std::string_view key, std::int64_t value);
+  JsonObject& Unsigned(std::string_view key, std::uint64_t value);
+  // The shortest decimal form that reads back as `value`, in plain notation
+  // (no exponent); null for a NaN or an infinity, which JSON cannot hold.
+  JsonObject& Number(std::string_view key, double value);
+
+  // Closes the object and appends a line feed.
+  void EndLine();
+
+ private:
+  void Key(std::string_view key);
+
+  std::string& out_;
+  bool first_ = true;
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_JSON_WRITER_H_

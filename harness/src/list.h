@@ -1,0 +1,25 @@
+// -test.list: the names of a suite's tests and then of its benchmarks that a
+// pattern selects, in registry order, without running anything.
+//
+// The text form is one name per line, for people and scripts alike. With
+// -test.v=json each name is an event of its own,
+//   {"action":"list","test":"TestParse"}
+//   {"action":"list","benchmark":"BenchmarkParse"}
+// so that a tool (the CMake suite function's test discovery) can tell the
+// two kinds apart whatever their names.
+#ifndef HARNESS_SRC_LIST_H_
+#define HARNESS_SRC_LIST_H_
+
+#include <string>
+
+#include "harness/suite.h"
+#include "pattern.h"
+
+namespace harness::detail {
+
+// The listing of the names that `filter` selects; a null filter selects all.
+std::string ListNames(const Suite& suite, const NameFilter* filter, bool json);
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_LIST_H_

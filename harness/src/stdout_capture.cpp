@@ -1,0 +1,219 @@
+#include "stdout_capture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+#include <system_error>
+
+namespace harness::detail {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+// A line longer than this is handed on in pieces, so that a test printing
+// without line feeds cannot make the harness hold all of it.
+constexpr std::size_t kMaxPending = 64 * 1024;
+
+// Moves `fd` to a descriptor above the standard three, close-on-exec. When
+// standard input or output was closed at the start, a new pipe could
+// otherwise take their numbers, and a test reading its standard input would
+// read the harness's pipe.
+int MoveAboveStandard(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
+bool MakePipe(int (&fds)[2]) {
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  fds[0] = MoveAboveStandard(fds[0]);
+  fds[1] = MoveAboveStandard(fds[1]);
+  return fds[0] >= 0 && fds[1] >= 0;
+}
+
+void CloseAll(std::initializer_list<int> fds) {
+  for (int fd : fds) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+// The length of `text` without a UTF-8 sequence that starts in its last
+// three bytes but does not end within it.
+std::size_t WithoutCutSequence(std::string_view text) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto c = static_cast<unsigned char>(text[text.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    if (c >= 0xC0) {
+      const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      if (length > back) return text.size() - back;
+    }
+    break;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+std::unique_ptr<StdoutCapture> StdoutCapture::Start(Output output,
+                                                    std::string& error) {
+  // With standard output closed there is nothing to write the report to,
+  // but the tests still run; the report's writes then fail and are ignored,
+  // as every write to a closed standard output is.
+  const int report_fd =
+      fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int data[2];
+  int wake[2];
+  if (!MakePipe(data)) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    CloseAll({report_fd});
+    return nullptr;
+  }
+  if (!MakePipe(wake)) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    CloseAll({report_fd, data[0], data[1]});
+    return nullptr;
+  }
+  fcntl(data[0], F_SETFL, O_NONBLOCK);
+  // From here on the destructor closes the descriptors.
+  std::unique_ptr<StdoutCapture> capture(new StdoutCapture(
+      std::move(output), report_fd, data[0], wake[0], wake[1]));
+  try {
+    capture->reader_ = std::thread(&StdoutCapture::ReaderLoop, capture.get());
+  } catch (const std::system_error& e) {
+    error = std::string("cannot start a thread: ") + e.what();
+    close(data[1]);
+    return nullptr;
+  }
+
+  std::fflush(stdout);
+  // dup2 leaves descriptor 1 inheritable, so that what child processes of a
+  // test print is captured too.
+  const bool redirected = dup2(data[1], STDOUT_FILENO) >= 0;
+  if (!redirected) {
+    error =
+        std::string("cannot redirect standard output: ") + std::strerror(errno);
+  }
+  close(data[1]);
+  if (!redirected) return nullptr;
+  capture->redirected_ = true;
+  return capture;
+}
+
+StdoutCapture::StdoutCapture(Output output, int report_fd, int read_fd,
+                             int wake_read_fd, int wake_write_fd)
+    : output_(std::move(output)),
+      report_fd_(report_fd),
+      read_fd_(read_fd),
+      wake_read_fd_(wake_read_fd),
+      wake_write_fd_(wake_write_fd),
+      buffer_(new char[kBufferSize]) {
+  // Room for a full piece and a full read, so that capturing does not
+  // allocate while a benchmark is measured.
+  pending_.reserve(kMaxPending + kBufferSize);
+}
+
+StdoutCapture::~StdoutCapture() {
+  if (redirected_) {
+    Synced([] {});
+    // Closes the harness's write end of the pipe. A child process that
+    // inherited it may keep it open, so the reader is told to stop rather
+    // than left waiting for the end of the pipe.
+    if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) close(STDOUT_FILENO);
+  }
+  if (reader_.joinable()) {
+    (void)!write(wake_write_fd_, "", 1);
+    reader_.join();
+  }
+  if (redirected_) {
+    std::lock_guard lock(mutex_);
+    ReadPipe();
+    HandOnPending();
+  }
+  CloseAll({report_fd_, read_fd_, wake_read_fd_, wake_write_fd_});
+}
+
+void StdoutCapture::WriteReport(std::string_view text) const {
+  while (!text.empty()) {
+    const ssize_t written = write(report_fd_, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void StdoutCapture::ReaderLoop() {
+  pollfd fds[2] = {{read_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
+  for (;;) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents != 0) {
+      std::lock_guard lock(mutex_);
+      // At the end of the pipe poll would report it again at once; a
+      // negative descriptor makes poll leave it alone.
+      if (!ReadPipe()) fds[0].fd = -1;
+    }
+  }
+}
+
+bool StdoutCapture::ReadPipe() {
+  // Only what the pipe holds now: a test that keeps printing must not keep
+  // the caller of Synced reading for ever.
+  int available = 0;
+  if (ioctl(read_fd_, FIONREAD, &available) != 0) available = 0;
+  // With nothing to read, one read still tells an empty pipe (EAGAIN) from
+  // one that every writer has closed (0).
+  std::size_t left = std::max(available, 1);
+  while (left > 0) {
+    const ssize_t got =
+        read(read_fd_, buffer_.get(), std::min(left, kBufferSize));
+    if (got > 0) {
+      Consume(std::string_view(buffer_.get(), static_cast<std::size_t>(got)));
+      left -= std::min(left, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got == 0) return false;
+    if (errno != EINTR) return true;
+  }
+  return true;
+}
+
+void StdoutCapture::Consume(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t line_feed = bytes.find('\n');
+    const bool ends_line = line_feed != std::string_view::npos;
+    const std::string_view piece =
+        bytes.substr(0, ends_line ? line_feed + 1 : bytes.size());
+    bytes.remove_prefix(piece.size());
+    if (ends_line && pending_.empty() && piece.size() <= kMaxPending) {
+      output_(piece);
+      continue;
+    }
+    pending_.append(piece);
+    while (pending_.size() > kMaxPending) {
+      const std::size_t cut =
+          WithoutCutSequence(std::string_view(pending_).substr(0, kMaxPending));
+      output_(std::string_view(pending_).substr(0, cut));
+      pending_.erase(0, cut);
+    }
+    if (ends_line) HandOnPending();
+  }
+}
+
+void StdoutCapture::HandOnPending() {
+  if (pending_.empty()) return;
+  output_(pending_);
+  pending_.clear();
+}
+
+}  // namespace harness::detail

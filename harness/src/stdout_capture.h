@@ -1,0 +1,94 @@
+// Capturing what the program writes to standard output, for a report that
+// needs standard output for itself.
+//
+// The JSON report writes its events to standard output, so text that a test
+// prints there (through stdio, iostreams, write(2) or a child process) must
+// not reach it raw. The capture points file descriptor 1 at a pipe and keeps
+// a duplicate of the original descriptor for the report. A reader thread
+// waits in poll(2) for bytes and takes them out of the pipe under the
+// capture's lock, in non-blocking reads, handing them on cut into lines.
+//
+// Synced keeps the report in order. It flushes stdio first, outside the
+// lock: the flush may have to wait for room in the pipe, which only the
+// reader can make, and the reader needs the lock. Then, under the lock, it
+// reads itself whatever the pipe holds at that moment, which includes all
+// that was written before the call, hands it on, the line still open
+// included, and only then runs the caller's function, which writes the
+// caller's event. Nothing holds the lock while waiting for a writer, so a
+// test that fills the pipe is never stuck for longer than a read takes.
+#ifndef HARNESS_SRC_STDOUT_CAPTURE_H_
+#define HARNESS_SRC_STDOUT_CAPTURE_H_
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace harness::detail {
+
+class StdoutCapture {
+ public:
+  // Receives captured text under the capture's lock: a whole line with its
+  // line feed, the part of a line written so far when an event must follow
+  // it, or a piece of a very long line, cut between UTF-8 sequences.
+  using Output = std::function<void(std::string_view text)>;
+
+  // Starts capturing, handing text to `output`. Returns null and sets `error`
+  // when a pipe or a thread cannot be made; standard output is then left as
+  // it was.
+  static std::unique_ptr<StdoutCapture> Start(Output output,
+                                              std::string& error);
+
+  StdoutCapture(const StdoutCapture&) = delete;
+  StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+  // Hands on what is still in the pipe and stops. File descriptor 1 then
+  // goes to standard error, so that what the program prints afterwards
+  // cannot break the report.
+  ~StdoutCapture();
+
+  // Flushes stdout, hands on everything written to standard output before
+  // the call, then calls `f()` under the lock.
+  template <typename F>
+  void Synced(F&& f) {
+    std::fflush(stdout);
+    std::lock_guard lock(mutex_);
+    ReadPipe();
+    HandOnPending();
+    f();
+  }
+
+  // Writes `text` to the original standard output. Call it only under the
+  // lock: from `output` or from a function given to Synced. Failed writes
+  // are ignored.
+  void WriteReport(std::string_view text) const;
+
+ private:
+  StdoutCapture(Output output, int report_fd, int read_fd, int wake_read_fd,
+                int wake_write_fd);
+
+  void ReaderLoop();
+  // Reads what the pipe holds now and hands on its complete lines; returns
+  // false once every writer has closed it.
+  bool ReadPipe();
+  void Consume(std::string_view bytes);
+  void HandOnPending();
+
+  const Output output_;
+  const int report_fd_;  // -1 when standard output was closed at the start
+  const int read_fd_;
+  const int wake_read_fd_;
+  const int wake_write_fd_;
+  std::mutex mutex_;
+  std::unique_ptr<char[]> buffer_;
+  std::string pending_;      // the line written so far
+  bool redirected_ = false;  // descriptor 1 is the pipe
+  std::thread reader_;
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_STDOUT_CAPTURE_H_

@@ -1,0 +1,55 @@
+// The text report: the lines a person reads.
+//
+// A plain run shows only what failed: the "--- FAIL" line of a test with its
+// log, the result line of each benchmark measurement and the verdict. A
+// verbose run (-test.v) also shows each test's "=== RUN" line, every log
+// entry as it is made, every test's result line and each benchmark's bare
+// name. The benchmark header comes once, when the first benchmark is reached
+// in a verbose run and just before the first result line otherwise.
+#ifndef HARNESS_SRC_TEXT_REPORTER_H_
+#define HARNESS_SRC_TEXT_REPORTER_H_
+
+#include <string>
+#include <string_view>
+
+#include "reporter.h"
+
+namespace harness::detail {
+
+class TextReporter final : public Reporter {
+ public:
+  // `package_path` goes into the benchmark header.
+  TextReporter(bool verbose, std::string_view package_path);
+
+  LogSink* LiveLog() override;
+  void TestStarted(std::string_view name, int procs) override;
+  void TestEnded(std::string_view name, int procs, Outcome outcome,
+                 std::chrono::nanoseconds elapsed,
+                 std::string_view log) override;
+  void BenchmarksSelected(std::span<const std::string_view> names,
+                          int max_procs) override;
+  void BenchmarkStarted(std::string_view name) override;
+  void MeasurementStarted(std::string_view name, int procs) override;
+  void ProbePassed(std::string_view name, int procs) override;
+  void Measured(const Measurement& measurement) override;
+  void MeasurementEnded(std::string_view name, int procs, Outcome outcome,
+                        std::chrono::nanoseconds elapsed,
+                        std::string_view log) override;
+  void RunEnded(bool passed) override;
+
+ private:
+  void HeaderOnce();
+
+  const bool verbose_;
+  const std::string package_path_;
+  int width_ = 0;
+  bool header_printed_ = false;
+  // A plain run prints a benchmark's name field before measuring it, so that
+  // the terminal shows what is running; the line stays open until the
+  // figures or the failure come.
+  bool line_open_ = false;
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_TEXT_REPORTER_H_

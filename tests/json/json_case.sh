@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Runs one case of the JSON report (-test.v=json) and checks what the program
+# wrote, event by event.
+#
+#   json_case.sh EXECUTABLE CASE-FILE
+#
+# The case file is laid out as for run_case.sh: a few settings, then the
+# expected standard output and standard error.
+#
+#   # args: -test.v=json -test.run=Escapes   (shell words)
+#   # status: 1
+#   # lines: any      (optional: log lines are not compared, for a suite
+#                      whose source keeps changing)
+#   # summary: FILTER (optional: a jq filter over the array of all events,
+#                      whose output is compared instead of the events)
+#   @@ stdout
+#   ... the events, normalised, as jq -c writes them, or the summary
+#   @@ stderr
+#   ...
+#
+# Before anything is compared, standard output must be valid UTF-8 with no
+# control byte but the line feed ending each line, every line must parse on
+# its own as one JSON object (jq's fromjson), every event must have exactly
+# the members of its action with the right types, and the stream must be in
+# order (events.jq). Then the seconds, ns/op and processor name are
+# normalised away, since they vary.
+set -uo pipefail
+
+command -v jq >/dev/null || { echo "jq is needed: apt-get install jq" >&2; exit 2; }
+
+executable=$1
+case_file=$2
+here=$(dirname "$0")
+name=$(basename "$executable")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+setting() { sed -n "s/^# $1: //p" "$case_file" | head -n 1; }
+eval "args=($(setting args))"
+expected_status=$(setting status)
+lines=$(setting lines)
+summary=$(setting summary)
+
+awk -v out="$work/expected.out" -v err="$work/expected.err" '
+  /^@@ stdout$/ { file = out; printf "" > out; next }
+  /^@@ stderr$/ { file = err; printf "" > err; next }
+  file != ""    { print > file }
+' "$case_file"
+touch "$work/expected.out" "$work/expected.err"
+
+(exec -a "$name" "$executable" "${args[@]}") <&- >"$work/raw.out" \
+  2>"$work/actual.err"
+status=$?
+
+failed=0
+problem() { echo "$*"; failed=1; }
+
+if ! iconv -f UTF-8 -t UTF-8 "$work/raw.out" >/dev/null 2>&1; then
+  problem "standard output is not valid UTF-8"
+fi
+controls=$(LC_ALL=C tr -d '\n\040-\176\200-\377' <"$work/raw.out" | wc -c)
+((controls == 0)) || problem "standard output holds $controls raw control bytes"
+if [[ -s $work/raw.out && $(tail -c 1 "$work/raw.out" | od -An -c | tr -d ' ') != '\n' ]]; then
+  problem "standard output does not end with a line feed"
+fi
+
+# One line at a time: fromjson fails on a line that is not exactly one JSON
+# value, and the error names the line. The events are checked in a second
+# jq, since jq 1.6's try also catches errors raised after it.
+if ! jq -R -c '. as $line | try fromjson catch
+      error("line \(input_line_number) is not JSON: \($line)")' \
+    "$work/raw.out" >"$work/parsed" 2>"$work/jq.err"; then
+  problem "$(cat "$work/jq.err")"
+elif ! jq -c -L "$here" 'include "events"; valid' "$work/parsed" \
+    >"$work/events" 2>"$work/jq.err"; then
+  problem "$(cat "$work/jq.err")"
+elif ! jq -s -c -L "$here" 'include "events"; well_ordered' "$work/events" \
+    >/dev/null 2>"$work/jq.err"; then
+  problem "$(cat "$work/jq.err")"
+else
+  normalise='normalised'
+  [[ $lines == any ]] && normalise+=' | if has("line") then .line = 0 else . end'
+  if [[ -n $summary ]]; then
+    jq -s -c -L "$here" "include \"events\"; map($normalise) | $summary" \
+      "$work/events" >"$work/actual.out"
+  else
+    jq -c -L "$here" "include \"events\"; $normalise" "$work/events" \
+      >"$work/actual.out"
+  fi
+  diff -u --label "expected stdout" --label "actual stdout" \
+    "$work/expected.out" "$work/actual.out" || failed=1
+fi
+
+diff -u --label "expected stderr" --label "actual stderr" \
+  "$work/expected.err" "$work/actual.err" || failed=1
+if [[ $status != "${expected_status:-0}" ]]; then
+  problem "exit status: expected ${expected_status:-0}, got $status"
+fi
+exit $failed
