@@ -14,7 +14,9 @@
 // shared atomic ones.
 //
 // Built with HARNESS_COUNT_ALLOCS off (sanitizer builds, which bring their
-// own allocator), nothing is interposed and Available() is false.
+// own allocator), nothing is interposed: the counter uses AddressSanitizer's
+// or ThreadSanitizer's allocation hooks when the build has either, and only
+// with neither is Available() false.
 #ifndef HARNESS_SRC_ALLOC_COUNTER_H_
 #define HARNESS_SRC_ALLOC_COUNTER_H_
 

@@ -24,6 +24,7 @@ struct Running {
 };
 
 Running running;
+std::atomic<bool> report_lines{true};
 
 std::int64_t MonotonicNanoseconds() {
   timespec now{};
@@ -74,11 +75,12 @@ const char* SignalName(int signal) {
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void OnFatalSignal(int signal) {
-  WritePendingStandardOutput();
-  if (running.line_open.load()) WriteText(STDOUT_FILENO, "\n");
+  const bool lines = report_lines.load();
+  if (lines) WritePendingStandardOutput();
+  if (lines && running.line_open.load()) WriteText(STDOUT_FILENO, "\n");
   const char* name = running.name.load();
   const std::size_t length = running.length.load();
-  if (name != nullptr) {
+  if (lines && name != nullptr) {
     WriteText(STDOUT_FILENO, "--- FAIL: ");
     WriteAll(STDOUT_FILENO, name, length);
     WriteText(STDOUT_FILENO, " (");
@@ -92,7 +94,7 @@ void OnFatalSignal(int signal) {
     WriteAll(STDERR_FILENO, name, length);
   }
   WriteText(STDERR_FILENO, "\n");
-  WriteText(STDOUT_FILENO, "FAIL\n");
+  if (lines) WriteText(STDOUT_FILENO, "FAIL\n");
   _exit(2);
 }
 
@@ -110,6 +112,8 @@ void WritePendingStandardOutput() {
   }
 #endif
 }
+
+void SetCrashReportLines(bool enabled) { report_lines.store(enabled); }
 
 void InstallCrashHandlers() {
   struct sigaction action {};

@@ -20,6 +20,12 @@ namespace harness::detail {
 // when the process is about to end and a thread may hold that lock forever.
 void WritePendingStandardOutput();
 
+// Whether the handler writes the text report's lines ("--- FAIL", the
+// verdict) to standard output; a report that is not text turns them off, so
+// that its own stream is not broken by them. The signal's name always goes
+// to standard error.
+void SetCrashReportLines(bool enabled);
+
 // Installs the handlers; called once, before the first routine runs.
 void InstallCrashHandlers();
 

@@ -4,6 +4,7 @@
 
 #include "bench_header.h"
 #include "cpu_brand.h"
+#include "crash_report.h"
 #include "json_writer.h"
 
 namespace harness::detail {
@@ -43,6 +44,7 @@ std::unique_ptr<JsonReporter> JsonReporter::Start(std::string_view package_path,
       [r = reporter.get()](std::string_view text) { r->OnOutput(text); },
       error);
   if (reporter->capture_ == nullptr) return nullptr;
+  SetCrashReportLines(false);
   return reporter;
 }
 
