@@ -6,7 +6,8 @@
 #   scripts/deps.sh [extra-package ...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang pkg-config libre2-dev libgtest-dev "$@")
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libre2-dev
+          libgtest-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null |
