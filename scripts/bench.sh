@@ -7,5 +7,5 @@ cd "$(dirname "$0")/.."
 # report alone and can be piped into benchreport.
 scripts/deps.sh >&2
 cmake --preset release >/dev/null
-cmake --build --preset release --target dispatch-cost.test >&2
+cmake --build --preset release --target dispatch-cost.test benchreport >&2
 exec build/release/examples/dispatch-cost/dispatch-cost.test -test.bench=. "$@"
