@@ -4,44 +4,11 @@
 #include <cmath>
 #include <system_error>
 
+#include "utf8.h"
+
 namespace harness::detail {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0
-// when none starts there. The ranges are those of the Unicode Standard's
-// table of well-formed byte sequences: the second byte's range is narrower
-// after E0 and F0 (no overlong forms), ED (no surrogates) and F4 (nothing
-// above U+10FFFF). `text` is not empty.
-std::size_t WellFormedLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
-  };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char second_min = 0x80;
-  unsigned char second_max = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_min = 0xA0;
-    if (lead == 0xED) second_max = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_min = 0x90;
-    if (lead == 0xF4) second_max = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  if (byte(1) < second_min || byte(1) > second_max) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
 
 void AppendEscapedByte(std::string& out, unsigned char c) {
   constexpr char kHex[] = "0123456789abcdef";
@@ -101,7 +68,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    const std::size_t length = WellFormedLength(text);
+    const std::size_t length = DecodeUtf8(text).length;
     if (length == 0) {
       out += "\\ufffd";
       text.remove_prefix(1);
