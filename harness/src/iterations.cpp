@@ -1,12 +1,22 @@
 // Growing N towards the benchmark time.
 //
-// Each call's rate predicts the N that would last the benchmark time; the
-// next call aims 20% beyond it, so that it reaches the goal despite noise
-// and the measurement ends after it rather than needing one more call. A
-// call that lasted under a millisecond gives a rate too noisy to trust that
-// far, so growth from it is limited to 100 times. From a trusted rate the
-// prediction is followed in one step: the last call then dominates the
-// measurement, and the calls before it add little to its length.
+// The aim is a measurement whose last call dominates it: one call lasting
+// just over the benchmark time, and calls before it that add little. A
+// call's rate predicts the N for the next one, but a rate measured on little
+// work need not hold for much more: a benchmark whose data grows with N
+// moves from the caches to memory, and from reused to freshly mapped pages,
+// and its time per iteration changes with them. A prediction that falls
+// short costs a whole extra call of nearly the benchmark time.
+//
+// So a call is trusted to predict the last one only once it lasted a
+// twentieth of the benchmark time. Shorter calls are followed by a scouting
+// call aimed at a tenth of it, which adds about 10% to the measurement and
+// measures the rate on enough work to be followed in one step; the last call
+// then aims 20% beyond the predicted N, so that it reaches the goal despite
+// noise. No scouting is needed when the prediction already reaches the
+// largest N, since a call with it ends the measurement whatever it lasts. A
+// call that lasted under a millisecond gives a rate too noisy to trust even
+// that far, so growth from it is limited to 100 times.
 #include "iterations.h"
 
 #include <algorithm>
@@ -27,10 +37,16 @@ std::int64_t NextIterations(std::int64_t previous_n, nanoseconds elapsed,
   // At least 1ns, so that a call too quick for the clock still gives a rate.
   const long double elapsed_ns = std::max<std::int64_t>(elapsed.count(), 1);
   const long double previous = previous_n;
-  // goal * 1.2 / (elapsed / previous_n), with the factor as 6 / 5 so that
-  // exact inputs give exact results; long double holds the product of the
-  // largest goal and N without overflow.
-  long double next = goal.count() * previous * 6 / (elapsed_ns * 5);
+  const long double goal_ns = goal.count();
+  // The factors are kept as integer ratios so that exact inputs give exact
+  // results; long double holds the product of the largest goal and N without
+  // overflow.
+  const long double last = goal_ns * previous * 6 / (elapsed_ns * 5);
+  // A call with the largest N is the last whatever it lasts, so reaching it
+  // needs no scouting.
+  long double next = elapsed_ns * 20 < goal_ns && last < kMaxIterations
+                         ? goal_ns * previous / (elapsed_ns * 10)
+                         : last;
   if (elapsed < kTrustedCall) {
     next = std::min(next, previous * kMaxGrowthFromShortCall);
   }

@@ -32,12 +32,22 @@ TEST(NextIterationsTest, FollowsThePolicy) {
       {1'000'000, microseconds(500), kSecond, 100'000'000},
       // A short call whose prediction is below the cap keeps it.
       {1, microseconds(900), milliseconds(10), 13},
-      // From 1ms on the prediction of 1.2 * goal is trusted.
-      {1000, milliseconds(1), kSecond, 1'200'000},
-      {100, milliseconds(10), kSecond, 12'000},
-      {3, milliseconds(7), kSecond, 514},
-      {1, milliseconds(1), kSecond, 1200},
-      {7, milliseconds(2), milliseconds(100), 420},
+      // From 1ms to under a twentieth of the goal: a scouting call aimed at a
+      // tenth of it.
+      {1000, milliseconds(1), kSecond, 100'000},
+      {100, milliseconds(10), kSecond, 1000},
+      {3, milliseconds(7), kSecond, 42},
+      {1, milliseconds(1), kSecond, 100},
+      {7, milliseconds(2), milliseconds(100), 35},
+      {1'000'000, milliseconds(49), kSecond, 2'040'816},
+      // ... unless the prediction of 1.2 * goal reaches the maximum.
+      {5'000'000, milliseconds(5), kSecond, kMaxIterations},
+      // From a twentieth of the goal on, the prediction of 1.2 * goal is
+      // trusted.
+      {1000, milliseconds(50), kSecond, 24'000},
+      {100, milliseconds(100), kSecond, 1200},
+      {3, milliseconds(70), kSecond, 51},
+      {7, milliseconds(5), milliseconds(100), 168},
       // Never less than one more than before.
       {1, kSecond, kSecond, 2},
       {10, seconds(2), kSecond, 11},
