@@ -13,7 +13,7 @@ namespace {
 class RefusingSink final : public ByteSink {
  public:
   bytes::WriteResult Write(std::span<const std::uint8_t> data) override {
-    offered.insert(offered.end(), data.begin(), data.end());
+    for (std::uint8_t byte : data) offered.push_back(byte);
     ++calls;
     return {0, "refused"};
   }

@@ -10,7 +10,8 @@
 // one of them and, while counting is on, records the allocation once with the
 // bytes the caller asked for. Only successful allocations count: a null result
 // means nothing was allocated (this also covers realloc(p, 0), which frees p
-// and returns null). free forwards and counts nothing.
+// and returns null). free forwards and counts nothing. The global operators
+// new and delete are replaced too, going to glibc's allocator directly.
 //
 // Sanitizer hooks: AddressSanitizer and ThreadSanitizer replace the allocator
 // with their own, so interposing it would clash with them; instead they call
@@ -53,6 +54,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 
 extern "C" {
 void* __libc_malloc(std::size_t size) noexcept;
@@ -166,6 +168,99 @@ void* pvalloc(std::size_t size) noexcept {
 }
 
 }  // extern "C"
+
+// The C++ runtime's operator new would reach the definitions above through
+// its own malloc call and one more indirect jump; on a small new/delete loop
+// that layer alone cost about 40% (bench/counting_cost.sh). Replacing the
+// operators as well lets them go to glibc's allocator directly, counted the
+// same way: the size asked for, with 0 taken as 1 and aligned sizes rounded
+// up to the alignment, as the runtime's own operators ask malloc for.
+namespace {
+
+void* NewOrThrow(std::size_t size) {
+  if (size == 0) size = 1;
+  for (;;) {
+    if (void* ptr = __libc_malloc(size)) return Counted(ptr, size);
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void* AlignedNewOrThrow(std::size_t size, std::align_val_t alignment) {
+  const auto align = static_cast<std::size_t>(alignment);
+  if (size == 0) size = 1;
+  size = (size + align - 1) & ~(align - 1);
+  for (;;) {
+    if (void* ptr = __libc_memalign(align, size)) return Counted(ptr, size);
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+template <typename New>
+void* OrNull(New&& allocate) noexcept {
+  try {
+    return allocate();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return NewOrThrow(size); }
+void* operator new[](std::size_t size) { return NewOrThrow(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return AlignedNewOrThrow(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return AlignedNewOrThrow(size, alignment);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return OrNull([&] { return NewOrThrow(size); });
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return OrNull([&] { return NewOrThrow(size); });
+}
+void* operator new(std::size_t size, std::align_val_t alignment,
+                   const std::nothrow_t&) noexcept {
+  return OrNull([&] { return AlignedNewOrThrow(size, alignment); });
+}
+void* operator new[](std::size_t size, std::align_val_t alignment,
+                     const std::nothrow_t&) noexcept {
+  return OrNull([&] { return AlignedNewOrThrow(size, alignment); });
+}
+
+void operator delete(void* ptr) noexcept { __libc_free(ptr); }
+void operator delete[](void* ptr) noexcept { __libc_free(ptr); }
+void operator delete(void* ptr, std::size_t) noexcept { __libc_free(ptr); }
+void operator delete[](void* ptr, std::size_t) noexcept { __libc_free(ptr); }
+void operator delete(void* ptr, std::align_val_t) noexcept { __libc_free(ptr); }
+void operator delete[](void* ptr, std::align_val_t) noexcept {
+  __libc_free(ptr);
+}
+void operator delete(void* ptr, std::size_t, std::align_val_t) noexcept {
+  __libc_free(ptr);
+}
+void operator delete[](void* ptr, std::size_t, std::align_val_t) noexcept {
+  __libc_free(ptr);
+}
+void operator delete(void* ptr, const std::nothrow_t&) noexcept {
+  __libc_free(ptr);
+}
+void operator delete[](void* ptr, const std::nothrow_t&) noexcept {
+  __libc_free(ptr);
+}
+void operator delete(void* ptr, std::align_val_t,
+                     const std::nothrow_t&) noexcept {
+  __libc_free(ptr);
+}
+void operator delete[](void* ptr, std::align_val_t,
+                       const std::nothrow_t&) noexcept {
+  __libc_free(ptr);
+}
 
 namespace {
 

@@ -25,7 +25,8 @@ constexpr int kEntriesPerThread = 200;
 std::string Payload(int thread, int entry) {
   std::string payload;
   for (int i = 0; i < 8; ++i) {
-    payload += "t" + std::to_string(thread) + "e" + std::to_string(entry) + ";";
+    payload.append("t").append(std::to_string(thread));
+    payload.append("e").append(std::to_string(entry)).append(";");
   }
   return payload;
 }

@@ -91,10 +91,11 @@ void TextReporter::MeasurementEnded(std::string_view name, int procs,
                                     std::string_view log) {
   if (outcome == Outcome::kPass) return;
   RunningRoutine::SetLineOpen(false);
-  WriteReport(
-      (line_open_ ? "\n" : "") +
-      FormatResultLine(StatusWord(outcome), DisplayName(name, procs), elapsed) +
-      std::string(log));
+  std::string text = line_open_ ? "\n" : "";
+  text += FormatResultLine(StatusWord(outcome), DisplayName(name, procs),
+                           elapsed);
+  text += log;
+  WriteReport(text);
   line_open_ = false;
 }
 
