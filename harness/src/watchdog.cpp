@@ -7,8 +7,23 @@
 
 namespace harness::detail {
 
+namespace {
+
+// now + timeout, held at the clock's end for a timeout so long that the sum
+// would overflow and land in the past.
+std::chrono::steady_clock::time_point Deadline(
+    std::chrono::nanoseconds timeout) {
+  const auto now = std::chrono::steady_clock::now();
+  if (timeout > std::chrono::steady_clock::time_point::max() - now) {
+    return std::chrono::steady_clock::time_point::max();
+  }
+  return now + timeout;
+}
+
+}  // namespace
+
 Watchdog::Watchdog(std::chrono::nanoseconds timeout)
-    : timeout_(timeout), deadline_(Clock::now() + timeout) {
+    : timeout_(timeout), deadline_(Deadline(timeout)) {
   if (timeout_ > std::chrono::nanoseconds::zero()) {
     thread_ = std::thread(&Watchdog::Watch, this);
   }
