@@ -6,19 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "test_reports.h"
+
 namespace benchreport {
 namespace {
-
-Benchmark Make(const std::string& name, std::vector<double> ns,
-               std::vector<double> bytes = {},
-               std::vector<double> allocs = {}) {
-  Benchmark benchmark;
-  benchmark.name = name;
-  benchmark.samples[Index(Metric::kNsPerOp)] = std::move(ns);
-  benchmark.samples[Index(Metric::kBytesPerOp)] = std::move(bytes);
-  benchmark.samples[Index(Metric::kAllocsPerOp)] = std::move(allocs);
-  return benchmark;
-}
 
 Report Source(const char* source) {
   Report report;
@@ -31,13 +22,15 @@ const std::vector<double> kAround20 = {20, 20.1, 19.9, 20, 20.2, 19.8};
 
 TEST(CompareTest, MatchesBenchmarksByFullName) {
   Report old_report = Source("old.txt");
-  old_report.benchmarks = {
-      Make("BenchmarkA", kAround10), Make("BenchmarkB", kAround10),
-      Make("BenchmarkGone", kAround10), Make("BenchmarkA-4", kAround10)};
+  old_report.benchmarks = {MakeBenchmark("BenchmarkA", kAround10),
+                           MakeBenchmark("BenchmarkB", kAround10),
+                           MakeBenchmark("BenchmarkGone", kAround10),
+                           MakeBenchmark("BenchmarkA-4", kAround10)};
   Report new_report = Source("new.txt");
-  new_report.benchmarks = {
-      Make("BenchmarkNew", kAround10), Make("BenchmarkB", kAround10),
-      Make("BenchmarkA", kAround20), Make("BenchmarkA-8", kAround10)};
+  new_report.benchmarks = {MakeBenchmark("BenchmarkNew", kAround10),
+                           MakeBenchmark("BenchmarkB", kAround10),
+                           MakeBenchmark("BenchmarkA", kAround20),
+                           MakeBenchmark("BenchmarkA-8", kAround10)};
   const Comparison comparison = Compare(old_report, new_report);
   EXPECT_EQ(comparison.old_source, "old.txt");
   EXPECT_EQ(comparison.new_source, "new.txt");
@@ -66,11 +59,13 @@ TEST(CompareTest, MatchesBenchmarksByFullName) {
 
 TEST(CompareTest, GeometricMeanLeavesOutZeroMedians) {
   Report old_report = Source("a");
-  old_report.benchmarks = {Make("BenchmarkA", {2}), Make("BenchmarkB", {8}),
-                           Make("BenchmarkZ", {0})};
+  old_report.benchmarks = {MakeBenchmark("BenchmarkA", {2}),
+                           MakeBenchmark("BenchmarkB", {8}),
+                           MakeBenchmark("BenchmarkZ", {0})};
   Report new_report = Source("b");
-  new_report.benchmarks = {Make("BenchmarkA", {4}), Make("BenchmarkB", {4}),
-                           Make("BenchmarkZ", {3})};
+  new_report.benchmarks = {MakeBenchmark("BenchmarkA", {4}),
+                           MakeBenchmark("BenchmarkB", {4}),
+                           MakeBenchmark("BenchmarkZ", {3})};
   const Comparison comparison = Compare(old_report, new_report);
   const MetricComparison& ns = comparison.metrics[0];
   ASSERT_TRUE(ns.geomean.has_value());
@@ -84,11 +79,13 @@ TEST(CompareTest, GeometricMeanLeavesOutZeroMedians) {
 
 TEST(CompareTest, MemoryMetricsWhereBothSidesHaveThem) {
   Report old_report = Source("a");
-  old_report.benchmarks = {Make("BenchmarkA", kAround10, {1, 1}, {0, 0}),
-                           Make("BenchmarkB", kAround10)};
+  old_report.benchmarks = {
+      MakeBenchmark("BenchmarkA", kAround10, {1, 1}, {0, 0}),
+      MakeBenchmark("BenchmarkB", kAround10)};
   Report new_report = Source("b");
-  new_report.benchmarks = {Make("BenchmarkA", kAround10, {3, 3}, {0, 0}),
-                           Make("BenchmarkB", kAround10, {5}, {0})};
+  new_report.benchmarks = {
+      MakeBenchmark("BenchmarkA", kAround10, {3, 3}, {0, 0}),
+      MakeBenchmark("BenchmarkB", kAround10, {5}, {0})};
   const Comparison comparison = Compare(old_report, new_report);
   ASSERT_EQ(comparison.metrics.size(), 3u);
   const MetricComparison& bytes = comparison.metrics[1];
@@ -105,11 +102,11 @@ TEST(CompareTest, MemoryMetricsWhereBothSidesHaveThem) {
 TEST(CompareTest, HeaderDifferences) {
   Report old_report = Source("a");
   old_report.header = {{"os", "linux"}, {"cpu", "A"}, {"pkg", "p"}};
-  old_report.benchmarks = {Make("BenchmarkA", {1})};
+  old_report.benchmarks = {MakeBenchmark("BenchmarkA", {1})};
   Report new_report = Source("b");
   new_report.header = {
       {"os", "linux"}, {"cpu", "B"}, {"cpu", "C"}, {"goarch", "x"}};
-  new_report.benchmarks = {Make("BenchmarkA", {1})};
+  new_report.benchmarks = {MakeBenchmark("BenchmarkA", {1})};
   const Comparison comparison = Compare(old_report, new_report);
   EXPECT_EQ(comparison.common_header,
             (std::vector<HeaderLine>{{"os", "linux"}}));
@@ -125,11 +122,13 @@ TEST(CompareTest, HeaderDifferences) {
 
 TEST(CompareTest, NoisySides) {
   Report old_report = Source("a");
-  old_report.benchmarks = {Make("BenchmarkA", {10, 10, 10, 10, 10, 10}),
-                           Make("BenchmarkB", {10, 10, 10, 10, 10, 10})};
+  old_report.benchmarks = {
+      MakeBenchmark("BenchmarkA", {10, 10, 10, 10, 10, 10}),
+      MakeBenchmark("BenchmarkB", {10, 10, 10, 10, 10, 10})};
   Report new_report = Source("b");
-  new_report.benchmarks = {Make("BenchmarkA", {10, 10, 10, 10, 10, 20}),
-                           Make("BenchmarkB", {10, 10, 10, 10, 10, 10.4})};
+  new_report.benchmarks = {
+      MakeBenchmark("BenchmarkA", {10, 10, 10, 10, 10, 20}),
+      MakeBenchmark("BenchmarkB", {10, 10, 10, 10, 10, 10.4})};
   const Comparison comparison = Compare(old_report, new_report);
   const MetricComparison& ns = comparison.metrics[0];
   EXPECT_TRUE(ns.rows[0].noisy);

@@ -5,33 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "test_reports.h"
+
 namespace benchreport {
 namespace {
-
-Benchmark Make(const std::string& name, std::vector<double> ns,
-               std::vector<double> allocs = {}) {
-  Benchmark benchmark;
-  benchmark.name = name;
-  benchmark.samples[Index(Metric::kNsPerOp)] = std::move(ns);
-  benchmark.samples[Index(Metric::kAllocsPerOp)] = std::move(allocs);
-  return benchmark;
-}
-
-Report MakeReport(const char* source, std::vector<Benchmark> benchmarks) {
-  Report report;
-  report.source = source;
-  report.header = {{"pkg", "example.org/x"}};
-  report.benchmarks = std::move(benchmarks);
-  return report;
-}
 
 const std::vector<double> kSteady = {10, 10, 10, 10, 10, 10};
 
 TEST(RenderComparisonTest, AllZeroMetricsAreOneLine) {
-  const Report old_report =
-      MakeReport("old.txt", {Make("BenchmarkA", kSteady, {0, 0, 0, 0, 0, 0})});
-  const Report new_report =
-      MakeReport("new.txt", {Make("BenchmarkA", kSteady, {0, 0, 0, 0, 0, 0})});
+  const Report old_report = MakeReport(
+      "old.txt",
+      {MakeBenchmark("BenchmarkA", kSteady, {}, {0, 0, 0, 0, 0, 0})});
+  const Report new_report = MakeReport(
+      "new.txt",
+      {MakeBenchmark("BenchmarkA", kSteady, {}, {0, 0, 0, 0, 0, 0})});
   const std::string text =
       RenderComparison(Compare(old_report, new_report), Format::kText).output;
   EXPECT_EQ(text.find("allocs/op  ±"), std::string::npos) << text;
@@ -46,9 +33,10 @@ TEST(RenderComparisonTest, AllZeroMetricsAreOneLine) {
 
 TEST(RenderComparisonTest, CsvKeepsWarningsOutOfTheTable) {
   Report old_report = MakeReport(
-      "old.txt", {Make("BenchmarkA", {1}), Make("BenchmarkGone", {1})});
-  Report new_report =
-      MakeReport("new.txt", {Make("BenchmarkA", {2}), Make("BenchmarkZ", {0})});
+      "old.txt",
+      {MakeBenchmark("BenchmarkA", {1}), MakeBenchmark("BenchmarkGone", {1})});
+  Report new_report = MakeReport("new.txt", {MakeBenchmark("BenchmarkA", {2}),
+                                             MakeBenchmark("BenchmarkZ", {0})});
   old_report.header.push_back({"cpu", "A"});
   const Rendered rendered =
       RenderComparison(Compare(old_report, new_report), Format::kCsv);
@@ -66,10 +54,11 @@ TEST(RenderComparisonTest, CsvKeepsWarningsOutOfTheTable) {
 }
 
 TEST(RenderComparisonTest, GeomeanNotes) {
-  const Report old_report =
-      MakeReport("a", {Make("BenchmarkA", {1}), Make("BenchmarkZ", {0})});
-  const Report new_report =
-      MakeReport("b", {Make("BenchmarkA", {1}), Make("BenchmarkZ", {0.5})});
+  const Report old_report = MakeReport("a", {MakeBenchmark("BenchmarkA", {1}),
+                                             MakeBenchmark("BenchmarkZ", {0})});
+  const Report new_report = MakeReport(
+      "b",
+      {MakeBenchmark("BenchmarkA", {1}), MakeBenchmark("BenchmarkZ", {0.5})});
   const std::string text =
       RenderComparison(Compare(old_report, new_report), Format::kText).output;
   EXPECT_NE(text.find("geomean of ns/op leaves out 1 benchmark with a median "

@@ -6,25 +6,10 @@
 #include <variant>
 #include <vector>
 
+#include "test_reports.h"
+
 namespace benchreport {
 namespace {
-
-Benchmark Make(const std::string& name, std::vector<double> ns,
-               std::vector<double> allocs = {}) {
-  Benchmark benchmark;
-  benchmark.name = name;
-  benchmark.samples[Index(Metric::kNsPerOp)] = std::move(ns);
-  benchmark.samples[Index(Metric::kAllocsPerOp)] = std::move(allocs);
-  return benchmark;
-}
-
-Report MakeReport(const char* source, std::vector<Benchmark> benchmarks) {
-  Report report;
-  report.source = source;
-  report.header = {{"pkg", "example.org/x"}};
-  report.benchmarks = std::move(benchmarks);
-  return report;
-}
 
 std::string SummaryText(const Report& report, Format format = Format::kText) {
   return RenderSummary(std::get<Summary>(Summarise(report, "")), format).output;
@@ -34,8 +19,8 @@ const std::vector<double> kSteady = {10, 10, 10, 10, 10, 10};
 
 TEST(RenderSummaryTest, ATableOfSteadyRunsNeedsFewNotes) {
   EXPECT_EQ(SummaryText(MakeReport(
-                "a", {Make("BenchmarkA_b", kSteady),
-                      Make("BenchmarkC", {20, 20, 20, 20, 20, 20})})),
+                "a", {MakeBenchmark("BenchmarkA_b", kSteady),
+                      MakeBenchmark("BenchmarkC", {20, 20, 20, 20, 20, 20})})),
             "pkg: example.org/x\n"
             "\n"
             "benchmark     samples  ns/op  ±    vs BenchmarkA_b\n"
@@ -48,10 +33,11 @@ TEST(RenderSummaryTest, ATableOfSteadyRunsNeedsFewNotes) {
 }
 
 TEST(RenderSummaryTest, MarksExplainThemselves) {
-  const std::string text = SummaryText(MakeReport(
-      "a", {Make("BenchmarkA", {10, 10, 10, 10, 10, 13}),
-            Make("BenchmarkFew", {1, 2}), Make("BenchmarkZero-2", {0}),
-            Make("BenchmarkOne-2", {1})}));
+  const std::string text = SummaryText(
+      MakeReport("a", {MakeBenchmark("BenchmarkA", {10, 10, 10, 10, 10, 13}),
+                       MakeBenchmark("BenchmarkFew", {1, 2}),
+                       MakeBenchmark("BenchmarkZero-2", {0}),
+                       MakeBenchmark("BenchmarkOne-2", {1})}));
   EXPECT_NE(text.find("  note\n"), std::string::npos) << text;
   EXPECT_NE(text.find("±30%       6.67x  noisy\n"), std::string::npos) << text;
   EXPECT_NE(text.find("±?: fewer than 6 samples"), std::string::npos) << text;
@@ -69,8 +55,9 @@ TEST(RenderSummaryTest, MarksExplainThemselves) {
 }
 
 TEST(RenderSummaryTest, MarkdownQuotesNamesAndListsTheHeader) {
-  const std::string text = SummaryText(
-      MakeReport("a", {Make("Benchmark_a_b", kSteady)}), Format::kMarkdown);
+  const std::string text =
+      SummaryText(MakeReport("a", {MakeBenchmark("Benchmark_a_b", kSteady)}),
+                  Format::kMarkdown);
   EXPECT_EQ(text.substr(0, text.find("\n\n")), "- pkg: example.org/x");
   EXPECT_NE(text.find("| `Benchmark_a_b` | 6 | 10.00 | ±0% | 1.00x |\n"),
             std::string::npos)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "test_reports.h"
 #include "xml_checker.h"
 
 namespace benchreport {
@@ -16,13 +17,6 @@ namespace {
 using testing_xml::Element;
 using testing_xml::FindAll;
 using testing_xml::ParseXml;
-
-Benchmark Make(const std::string& name, std::vector<double> ns) {
-  Benchmark benchmark;
-  benchmark.name = name;
-  benchmark.samples[Index(Metric::kNsPerOp)] = std::move(ns);
-  return benchmark;
-}
 
 const std::vector<double> kTen = {3, 3.1, 2.9, 3, 3.2, 2.8, 3, 3.05, 2.95, 3};
 
@@ -44,9 +38,9 @@ TEST(RenderChartTest, OneBarPerBenchmarkWithWhiskersAndAxes) {
   Report report;
   report.source = "run.txt";
   report.header = {{"pkg", "example.org/x"}};
-  report.benchmarks = {Make("BenchmarkA", kTen),
-                       Make("BenchmarkB-2", {9, 10, 11}),
-                       Make("BenchmarkZero", {0, 0, 0, 0, 0, 0})};
+  report.benchmarks = {MakeBenchmark("BenchmarkA", kTen),
+                       MakeBenchmark("BenchmarkB-2", {9, 10, 11}),
+                       MakeBenchmark("BenchmarkZero", {0, 0, 0, 0, 0, 0})};
   const auto root = ParseChart(RenderChart({&report, 1}));
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->name, "svg");
@@ -87,8 +81,9 @@ TEST(RenderChartTest, OneBarPerBenchmarkWithWhiskersAndAxes) {
 TEST(RenderChartTest, TheAxisReachesPastEveryWhisker) {
   Report report;
   report.source = "run.txt";
-  report.benchmarks = {Make("BenchmarkA", {1, 2, 3, 4, 5, 6, 7, 8, 9, 47}),
-                       Make("BenchmarkB", {1, 1, 1, 1, 1, 100})};
+  report.benchmarks = {
+      MakeBenchmark("BenchmarkA", {1, 2, 3, 4, 5, 6, 7, 8, 9, 47}),
+      MakeBenchmark("BenchmarkB", {1, 1, 1, 1, 1, 100})};
   const auto root = ParseChart(RenderChart({&report, 1}));
   ASSERT_NE(root, nullptr);
   double axis_end = 0;
@@ -116,12 +111,12 @@ TEST(RenderChartTest, TheAxisReachesPastEveryWhisker) {
 TEST(RenderChartTest, ComparisonsPutTheRunsSideBySide) {
   Report old_report;
   old_report.source = "old.txt";
-  old_report.benchmarks = {Make("BenchmarkA", kTen),
-                           Make("BenchmarkGone", kTen)};
+  old_report.benchmarks = {MakeBenchmark("BenchmarkA", kTen),
+                           MakeBenchmark("BenchmarkGone", kTen)};
   Report new_report;
   new_report.source = "new & <improved>.txt";
-  new_report.benchmarks = {Make("BenchmarkA", kTen),
-                           Make("BenchmarkB&<\"'", kTen)};
+  new_report.benchmarks = {MakeBenchmark("BenchmarkA", kTen),
+                           MakeBenchmark("BenchmarkB&<\"'", kTen)};
   const Report reports[] = {old_report, new_report};
   const auto root = ParseChart(RenderChart(reports));
   ASSERT_NE(root, nullptr);
