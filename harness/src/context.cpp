@@ -16,7 +16,9 @@ void RunState::AddLog(std::string_view message, const char* file, int line) {
   }
   std::string entry = FormatLogEntry(file, line, message);
   std::lock_guard lock(mutex_);
+  log_changing_.store(true);
   log_.append(entry);
+  log_changing_.store(false);
 }
 
 void RunState::EndNow(bool skip) {
@@ -38,7 +40,11 @@ void RunState::EndNow(bool skip) {
 
 std::string RunState::TakeLog() {
   std::lock_guard lock(mutex_);
-  return std::move(log_);
+  log_changing_.store(true);
+  std::string log = std::move(log_);
+  log_.clear();
+  log_changing_.store(false);
+  return log;
 }
 
 }  // namespace detail

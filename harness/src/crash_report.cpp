@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t kAltStackSize = 64 * 1024;
 
 struct Running {
+  std::atomic<const std::string*> kept_log{nullptr};
+  std::atomic<const std::atomic<bool>*> log_changing{nullptr};
   std::atomic<const char*> name{nullptr};
   std::atomic<std::size_t> length{0};
   std::atomic<std::int64_t> start_ns{0};
@@ -43,16 +45,20 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
+void WriteText(int fd, const char* text) {
+  WriteAll(fd, text, std::strlen(text));
+}
 
 // "12.34s" without stdio: formatting must stay async-signal-safe.
 void WriteSeconds(int fd, std::int64_t nanoseconds) {
-  const std::int64_t centiseconds = nanoseconds < 0 ? 0 : nanoseconds / 10'000'000;
+  const std::int64_t centiseconds =
+      nanoseconds < 0 ? 0 : nanoseconds / 10'000'000;
   char digits[32];
   int i = sizeof digits;
   digits[--i] = 's';
   std::int64_t value = centiseconds;
-  for (int d = 0; d < 2; ++d, value /= 10) digits[--i] = static_cast<char>('0' + value % 10);
+  for (int d = 0; d < 2; ++d, value /= 10)
+    digits[--i] = static_cast<char>('0' + value % 10);
   digits[--i] = '.';
   do {
     digits[--i] = static_cast<char>('0' + value % 10);
@@ -63,12 +69,18 @@ void WriteSeconds(int fd, std::int64_t nanoseconds) {
 
 const char* SignalName(int signal) {
   switch (signal) {
-    case SIGSEGV: return "SIGSEGV (invalid memory access)";
-    case SIGBUS: return "SIGBUS (bus error)";
-    case SIGFPE: return "SIGFPE (arithmetic exception)";
-    case SIGILL: return "SIGILL (illegal instruction)";
-    case SIGABRT: return "SIGABRT (aborted)";
-    default: return "unexpected signal";
+    case SIGSEGV:
+      return "SIGSEGV (invalid memory access)";
+    case SIGBUS:
+      return "SIGBUS (bus error)";
+    case SIGFPE:
+      return "SIGFPE (arithmetic exception)";
+    case SIGILL:
+      return "SIGILL (illegal instruction)";
+    case SIGABRT:
+      return "SIGABRT (aborted)";
+    default:
+      return "unexpected signal";
   }
 }
 
@@ -84,8 +96,14 @@ void OnFatalSignal(int signal) {
     WriteText(STDOUT_FILENO, "--- FAIL: ");
     WriteAll(STDOUT_FILENO, name, length);
     WriteText(STDOUT_FILENO, " (");
-    WriteSeconds(STDOUT_FILENO, MonotonicNanoseconds() - running.start_ns.load());
+    WriteSeconds(STDOUT_FILENO,
+                 MonotonicNanoseconds() - running.start_ns.load());
     WriteText(STDOUT_FILENO, ")\n");
+    const std::string* log = running.kept_log.load();
+    const std::atomic<bool>* changing = running.log_changing.load();
+    if (log != nullptr && changing != nullptr && !changing->load()) {
+      WriteAll(STDOUT_FILENO, log->data(), log->size());
+    }
   }
   WriteText(STDERR_FILENO, "testing: fatal signal ");
   WriteText(STDERR_FILENO, SignalName(signal));
@@ -106,8 +124,9 @@ void WritePendingStandardOutput() {
 #ifdef __GLIBC__
   FILE* out = stdout;
   if (out->_IO_write_ptr > out->_IO_write_base) {
-    WriteAll(STDOUT_FILENO, out->_IO_write_base,
-             static_cast<std::size_t>(out->_IO_write_ptr - out->_IO_write_base));
+    WriteAll(
+        STDOUT_FILENO, out->_IO_write_base,
+        static_cast<std::size_t>(out->_IO_write_ptr - out->_IO_write_base));
     out->_IO_write_ptr = out->_IO_write_base;
   }
 #endif
@@ -148,7 +167,11 @@ AltSignalStack::~AltSignalStack() {
   munmap(stack_, kAltStackSize);
 }
 
-RunningRoutine::RunningRoutine(std::string_view name) {
+RunningRoutine::RunningRoutine(std::string_view name,
+                               const std::string* kept_log,
+                               const std::atomic<bool>* log_changing) {
+  running.kept_log.store(kept_log);
+  running.log_changing.store(log_changing);
   running.start_ns.store(MonotonicNanoseconds());
   running.length.store(name.size());
   running.name.store(name.data());
@@ -156,6 +179,8 @@ RunningRoutine::RunningRoutine(std::string_view name) {
 
 RunningRoutine::~RunningRoutine() {
   running.name.store(nullptr);
+  running.kept_log.store(nullptr);
+  running.log_changing.store(nullptr);
   running.line_open.store(false);
 }
 

@@ -11,6 +11,8 @@
 #ifndef HARNESS_SRC_CRASH_REPORT_H_
 #define HARNESS_SRC_CRASH_REPORT_H_
 
+#include <atomic>
+#include <string>
 #include <string_view>
 
 namespace harness::detail {
@@ -46,7 +48,12 @@ class AltSignalStack {
 // while in scope; `name` must stay valid that long.
 class RunningRoutine {
  public:
-  explicit RunningRoutine(std::string_view name);
+  // `kept_log`, when given, is the routine's log as a plain run keeps it,
+  // printed under the "--- FAIL" line unless `log_changing` shows it being
+  // written at that moment.
+  explicit RunningRoutine(std::string_view name,
+                          const std::string* kept_log = nullptr,
+                          const std::atomic<bool>* log_changing = nullptr);
   RunningRoutine(const RunningRoutine&) = delete;
   RunningRoutine& operator=(const RunningRoutine&) = delete;
   ~RunningRoutine();

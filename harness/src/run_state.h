@@ -68,6 +68,12 @@ class RunState {
   // with a live log.
   std::string TakeLog();
 
+  // The kept entries as they stand, for the fatal-signal report only, which
+  // cannot take a lock: it reads them only while `KeptLogChanging()` is
+  // false.
+  const std::string& KeptLog() const { return log_; }
+  const std::atomic<bool>& KeptLogChanging() const { return log_changing_; }
+
  private:
   const std::string_view name_;
   LogSink* const live_log_;
@@ -76,6 +82,7 @@ class RunState {
   std::atomic<bool> skipped_{false};
   std::mutex mutex_;
   std::string log_;
+  std::atomic<bool> log_changing_{false};
 };
 
 }  // namespace harness::detail

@@ -30,7 +30,8 @@ bool RunTest(const Test& test, int procs, Reporter& reporter,
   watchdog.TestStarted(test.name);
   Clock::duration elapsed{};
   {
-    const RunningRoutine running(test.name);
+    const RunningRoutine running(test.name, &state.KeptLog(),
+                                 &state.KeptLogChanging());
     RunOnOwnThread([&] {
       const auto start = Clock::now();
       InvokeRoutine(state, [&] { test.function(t); });
