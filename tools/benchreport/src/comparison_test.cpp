@@ -105,7 +105,7 @@ TEST(CompareTest, HeaderDifferences) {
   old_report.benchmarks = {MakeBenchmark("BenchmarkA", {1})};
   Report new_report = Source("b");
   new_report.header = {
-      {"os", "linux"}, {"cpu", "B"}, {"cpu", "C"}, {"goarch", "x"}};
+      {"os", "linux"}, {"cpu", "B"}, {"cpu", "C"}, {"kernel", "x"}};
   new_report.benchmarks = {MakeBenchmark("BenchmarkA", {1})};
   const Comparison comparison = Compare(old_report, new_report);
   EXPECT_EQ(comparison.common_header,
@@ -116,7 +116,7 @@ TEST(CompareTest, HeaderDifferences) {
   EXPECT_EQ(comparison.differences[0].new_value, "B, C");
   EXPECT_EQ(comparison.differences[1].key, "pkg");
   EXPECT_EQ(comparison.differences[1].new_value, "");
-  EXPECT_EQ(comparison.differences[2].key, "goarch");
+  EXPECT_EQ(comparison.differences[2].key, "kernel");
   EXPECT_EQ(comparison.differences[2].old_value, "");
 }
 

@@ -79,7 +79,7 @@ TEST(ParseReportTest, HeaderLines) {
     bool is_header;
   } cases[] = {
       {"cpu: Intel(R) Xeon(R) CPU @ 2.20GHz", true},
-      {"goos: linux", true},
+      {"os: linux", true},
       {"key-with.dots_1: value", true},
       {"pkg: a  \t", true},  // value "a", trailing blanks dropped
       {"Cpu: upper-case key", false},
