@@ -26,9 +26,6 @@ class LogSink {
   ~LogSink() = default;
 };
 
-// Prints each entry at once as the verbose text report shows it.
-LogSink& TextLogSink();
-
 // Thrown by FailNow and SkipNow to unwind the routine back to the runner.
 // Deliberately not a std::exception, so that a routine's own
 // `catch (const std::exception&)` does not swallow it.
@@ -40,10 +37,6 @@ class RunState {
   // it is null.
   RunState(std::string_view name, LogSink* live_log)
       : name_(name), live_log_(live_log) {}
-  // As the text report wants them: printed at once when `verbose`, kept
-  // otherwise.
-  RunState(std::string_view name, bool verbose)
-      : RunState(name, verbose ? &TextLogSink() : nullptr) {}
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/test_context.h"
+#include "text_reporter.h"
 
 namespace harness::detail {
 namespace {
@@ -90,7 +91,7 @@ void ExpectEveryEntryWhole(std::string_view text) {
 }
 
 TEST(RunStateTest, KeepsEveryEntryFromManyThreadsWhole) {
-  RunState state("TestMany", /*verbose=*/false);
+  RunState state("TestMany", /*live_log=*/nullptr);
   state.BindToCurrentThread();
   TestContext t(state);
   LogFromManyThreads(t);
@@ -140,7 +141,8 @@ class CapturedStdout {
 };
 
 TEST(RunStateTest, PrintsEveryEntryFromManyThreadsWholeInAVerboseRun) {
-  RunState state("TestMany", /*verbose=*/true);
+  TextReporter verbose_report(/*verbose=*/true, "");
+  RunState state("TestMany", verbose_report.LiveLog());
   state.BindToCurrentThread();
   TestContext t(state);
   CapturedStdout captured;
@@ -167,7 +169,7 @@ TEST(RunStateTest, EndNowFromManyOtherThreadsFailsAndLogsEachAttempt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.skip ? "SkipNow" : "FailNow");
-    RunState state("TestEnds", /*verbose=*/false);
+    RunState state("TestEnds", /*live_log=*/nullptr);
     state.BindToCurrentThread();
     TestContext t(state);
     std::latch start(kThreads);

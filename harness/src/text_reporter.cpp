@@ -11,13 +11,6 @@ namespace harness::detail {
 
 namespace {
 
-class VerboseLog final : public LogSink {
- public:
-  void Add(const char* file, int line, std::string_view message) override {
-    WriteReport(FormatLogEntry(file, line, message));
-  }
-};
-
 const char* StatusWord(Outcome outcome) {
   switch (outcome) {
     case Outcome::kPass:
@@ -32,15 +25,15 @@ const char* StatusWord(Outcome outcome) {
 
 }  // namespace
 
-LogSink& TextLogSink() {
-  static VerboseLog log;
-  return log;
-}
-
 TextReporter::TextReporter(bool verbose, std::string_view package_path)
     : verbose_(verbose), package_path_(package_path) {}
 
-LogSink* TextReporter::LiveLog() { return verbose_ ? &TextLogSink() : nullptr; }
+void TextReporter::VerboseLog::Add(const char* file, int line,
+                                   std::string_view message) {
+  WriteReport(FormatLogEntry(file, line, message));
+}
+
+LogSink* TextReporter::LiveLog() { return verbose_ ? &verbose_log_ : nullptr; }
 
 void TextReporter::TestStarted(std::string_view name, int) {
   if (verbose_) WriteReport("=== RUN   " + std::string(name) + "\n");
@@ -92,8 +85,8 @@ void TextReporter::MeasurementEnded(std::string_view name, int procs,
   if (outcome == Outcome::kPass) return;
   RunningRoutine::SetLineOpen(false);
   std::string text = line_open_ ? "\n" : "";
-  text += FormatResultLine(StatusWord(outcome), DisplayName(name, procs),
-                           elapsed);
+  text +=
+      FormatResultLine(StatusWord(outcome), DisplayName(name, procs), elapsed);
   text += log;
   WriteReport(text);
   line_open_ = false;

@@ -38,10 +38,17 @@ class TextReporter final : public Reporter {
   void RunEnded(bool passed) override;
 
  private:
+  // Prints each entry at once, as a verbose run shows it.
+  class VerboseLog final : public LogSink {
+   public:
+    void Add(const char* file, int line, std::string_view message) override;
+  };
+
   void HeaderOnce();
 
   const bool verbose_;
   const std::string package_path_;
+  VerboseLog verbose_log_;
   int width_ = 0;
   bool header_printed_ = false;
   // A plain run prints a benchmark's name field before measuring it, so that
