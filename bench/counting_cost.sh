@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Counting cost: what allocation counting adds to an allocation-heavy
 # benchmark. Builds alloc-heavy.test twice, from the release preset (counting
-# on) and with HARNESS_COUNT_ALLOCS=OFF in build/release-nocount (nothing
+# on) and with ORVANE_COUNT_ALLOCS=OFF in build/release-nocount (nothing
 # interposed), runs the two alternately five times each and prints the median
 # ns/op of each and their ratio. The goal is a ratio of at most 1.10.
 #
@@ -14,7 +14,7 @@ scripts/deps.sh libbenchmark-dev
 cmake --preset release -DORVANE_BUILD_BENCH=ON >/dev/null
 cmake --build --preset release --target alloc-heavy.test >/dev/null
 cmake --preset release -B build/release-nocount -DORVANE_BUILD_BENCH=ON \
-  -DHARNESS_COUNT_ALLOCS=OFF >/dev/null
+  -DORVANE_COUNT_ALLOCS=OFF >/dev/null
 cmake --build build/release-nocount --target alloc-heavy.test >/dev/null
 counting=build/release/bench/alloc-heavy.test
 plain=build/release-nocount/bench/alloc-heavy.test

@@ -32,9 +32,16 @@
 // Both take wall-clock time: the reference is told UseRealTime.
 #include <benchmark/benchmark.h>
 
-#include "example5_test.cpp"
+#include "bytes/byte_buffer.h"
+#include "write_routines.h"
 
 namespace {
+
+using bytes::ByteBuffer;
+using dispatch_cost::WriteSingleWithGeneric;
+using dispatch_cost::WriteSingleWithGenericNoInline;
+using dispatch_cost::WriteSingleWithInterface;
+using dispatch_cost::WriteSingleWithInterfaceNoInline;
 
 void ReferenceInterface(benchmark::State& state) {
   ByteBuffer d;

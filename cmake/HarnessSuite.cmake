@@ -5,7 +5,7 @@
 #     SOURCES <source>...
 #     [PACKAGE <path>]              the suite's package path, which prefixes
 #                                   the CTest names; <target> by default
-#     [LINK_LIBRARIES <library>...] linked besides harness::main
+#     [LINK_LIBRARIES <library>...] linked besides orvane::main
 #     [BENCHMARK_ARGS <flag>...]    added to each benchmark's command line,
 #                                   e.g. -test.benchmem -test.benchtime=100ms
 #     [DISCOVERY_TIMEOUT <seconds>] for listing the names, 30 by default
@@ -44,7 +44,7 @@ function(harness_add_suite target)
   endif()
 
   add_executable(${target} ${arg_SOURCES})
-  target_link_libraries(${target} PRIVATE harness::main ${arg_LINK_LIBRARIES})
+  target_link_libraries(${target} PRIVATE orvane::main ${arg_LINK_LIBRARIES})
 
   # What the discovery needs besides the executable's path, written now so
   # that lists and special characters need no quoting on a command line.

@@ -14,23 +14,23 @@ include(CMakePackageConfigHelpers)
 set(orvane_cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/orvane-harness")
 
 # The installed names match the aliases a subproject build offers:
-# harness::harness, harness::main, harness::print and orvane::bytes.
-set_target_properties(harness_main PROPERTIES EXPORT_NAME main)
-set_target_properties(harness_print PROPERTIES EXPORT_NAME print)
-install(TARGETS harness harness_main harness_print
+# orvane::harness, orvane::main, orvane::print and orvane::bytes (the
+# configuration file adds the former names harness::harness, harness::main
+# and harness::print).
+install(TARGETS orvane_harness orvane_harness_main orvane_print
         EXPORT orvane-harness-targets
         ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
         LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
         RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(TARGETS bytes
+install(TARGETS orvane_bytes
         EXPORT orvane-bytes-targets
         ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
         LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
         RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/harness/include/"
-                  "${PROJECT_SOURCE_DIR}/bytes/include/"
+                  "${PROJECT_SOURCE_DIR}/examples/bytes/include/"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
-install(EXPORT orvane-harness-targets NAMESPACE harness::
+install(EXPORT orvane-harness-targets NAMESPACE orvane::
         DESTINATION "${orvane_cmake_dir}")
 install(EXPORT orvane-bytes-targets NAMESPACE orvane::
         DESTINATION "${orvane_cmake_dir}")

@@ -1,48 +1,18 @@
-// What does it cost to hand a writer one byte?
-//
-// Four routines do the same work, one Write of a one-byte sequence, and
-// differ only in how the call reaches the writer: through the ByteSink
-// interface (a virtual call the compiler cannot see through) or through a
-// template parameter naming the concrete writer type (a direct call it can
-// inline), each in a form that may be inlined into the caller and in one that
-// never is. The benchmarks time each path writing N bytes to a fresh buffer.
-#include <array>
+// What does it cost to hand a writer one byte? The benchmarks time each of
+// the four routines of write_routines.h writing N bytes to a fresh buffer.
 #include <cstdint>
 
 #include "bytes/byte_buffer.h"
-#include "bytes/byte_sink.h"
 #include "harness/harness.h"
+#include "write_routines.h"
 
 namespace {
 
 using bytes::ByteBuffer;
-using bytes::ByteSink;
-using bytes::ByteWriter;
-
-void WriteSingleWithInterface(ByteSink& w, std::uint8_t data) {
-  const std::array<std::uint8_t, 1> bytes{data};
-  (void)w.Write(bytes);
-}
-
-[[gnu::noinline]] void WriteSingleWithInterfaceNoInline(ByteSink& w,
-                                                        std::uint8_t data) {
-  const std::array<std::uint8_t, 1> bytes{data};
-  (void)w.Write(bytes);
-}
-
-template <ByteWriter T>
-void WriteSingleWithGeneric(T w, std::uint8_t data) {
-  const std::array<std::uint8_t, 1> bytes{data};
-  (void)w->Write(bytes);
-}
-
-template <ByteWriter T>
-[[gnu::noinline]] void WriteSingleWithGenericNoInline(T w, std::uint8_t data) {
-  const std::array<std::uint8_t, 1> bytes{data};
-  (void)w->Write(bytes);
-}
-
-void Test1(harness::TestContext& t) { t.Log("Ok!"); }
+using dispatch_cost::WriteSingleWithGeneric;
+using dispatch_cost::WriteSingleWithGenericNoInline;
+using dispatch_cost::WriteSingleWithInterface;
+using dispatch_cost::WriteSingleWithInterfaceNoInline;
 
 void BenchmarkInterface(harness::BenchContext& b) {
   ByteBuffer d;
@@ -72,14 +42,15 @@ void BenchmarkGenericNoInline(harness::BenchContext& b) {
   }
 }
 
-const harness::Suite kSuite{
-    "orvane/examples/dispatch-cost",
-    {HARNESS_TEST(Test1)},
-    {
-        HARNESS_BENCHMARK(BenchmarkInterface),
-        HARNESS_BENCHMARK(BenchmarkInterfaceNoInline),
-        HARNESS_BENCHMARK(BenchmarkGeneric),
-        HARNESS_BENCHMARK(BenchmarkGenericNoInline),
-    }};
+void Test1(harness::TestContext& t) { t.Log("Ok!"); }
+
+const harness::Suite kSuite{"orvane/examples/dispatch-cost",
+                            {HARNESS_TEST(Test1)},
+                            {
+                                HARNESS_BENCHMARK(BenchmarkInterface),
+                                HARNESS_BENCHMARK(BenchmarkInterfaceNoInline),
+                                HARNESS_BENCHMARK(BenchmarkGeneric),
+                                HARNESS_BENCHMARK(BenchmarkGenericNoInline),
+                            }};
 
 }  // namespace

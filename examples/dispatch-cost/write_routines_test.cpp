@@ -1,13 +1,22 @@
-// The four write routines, checked where they live: the suite's source is
-// compiled into this test so that its file-local routines are in reach.
-#include "example5_test.cpp"
+// The four write routines of dispatch-cost.test.
+#include "write_routines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "bytes/byte_buffer.h"
+
 namespace {
+
+using bytes::ByteBuffer;
+using bytes::ByteSink;
+using bytes::ByteWriter;
+using dispatch_cost::WriteSingleWithGeneric;
+using dispatch_cost::WriteSingleWithGenericNoInline;
+using dispatch_cost::WriteSingleWithInterface;
+using dispatch_cost::WriteSingleWithInterfaceNoInline;
 
 // A writer that records what it was offered and then fails.
 class RefusingSink final : public ByteSink {

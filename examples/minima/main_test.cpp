@@ -1,6 +1,4 @@
-// Unit tests of Min and Liter as the minima program declares them: the file
-// is included whole, without its entry point, so there is no second copy that
-// could drift from the one the program uses.
+// Unit tests of Min and Liter, from the headers the minima program uses.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,8 +8,9 @@
 #include <string>
 #include <type_traits>
 
-#define MINIMA_NO_ENTRY_POINT
-#include "main.cpp"
+#include "harness/print.h"
+#include "liter.h"
+#include "min.h"
 
 // Lets failure messages show a Liter as its value.
 void PrintTo(Liter x, std::ostream* os) { *os << "Liter{" << Value(x) << "}"; }

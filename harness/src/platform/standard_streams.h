@@ -1,0 +1,25 @@
+// Where the harness's own lines go: standard output for the report,
+// standard error for errors and warnings.
+//
+// Every line of the report is written to standard output under one lock and
+// flushed at once, so that a report line never interleaves with another, and
+// text a test writes itself (printf, iostreams or write(2)) lands exactly
+// between the lines written before and after it, on a terminal, a pipe or a
+// file alike.
+#ifndef HARNESS_SRC_PLATFORM_STANDARD_STREAMS_H_
+#define HARNESS_SRC_PLATFORM_STANDARD_STREAMS_H_
+
+#include <string_view>
+
+namespace harness::detail {
+
+// Writes `text` to standard output and flushes it. Failed writes are ignored.
+void WriteReport(std::string_view text);
+
+// Writes `text` to standard error, after flushing standard output so the two
+// streams read in order on a shared terminal.
+void WriteError(std::string_view text);
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_PLATFORM_STANDARD_STREAMS_H_

@@ -1,0 +1,49 @@
+#include "result_line.h"
+
+#include <cstdio>
+
+namespace harness::detail {
+
+std::string FormatLogEntry(const char* file, int line,
+                           std::string_view message) {
+  std::string_view base = file == nullptr ? "" : file;
+  if (const auto slash = base.rfind('/'); slash != std::string_view::npos) {
+    base.remove_prefix(slash + 1);
+  }
+  if (base.empty()) base = "???";
+  if (line <= 0) line = 1;
+
+  std::string entry = "    ";
+  entry.append(base);
+  entry.push_back(':');
+  entry.append(std::to_string(line));
+  entry.append(": ");
+  if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+  for (char c : message) {
+    entry.push_back(c);
+    if (c == '\n') entry.append("        ");
+  }
+  entry.push_back('\n');
+  return entry;
+}
+
+std::string FormatSeconds(std::chrono::nanoseconds elapsed) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2fs",
+                std::chrono::duration<double>(elapsed).count());
+  return buffer;
+}
+
+std::string FormatResultLine(std::string_view status, std::string_view name,
+                             std::chrono::nanoseconds elapsed) {
+  std::string line = "--- ";
+  line.append(status);
+  line.append(": ");
+  line.append(name);
+  line.append(" (");
+  line.append(FormatSeconds(elapsed));
+  line.append(")\n");
+  return line;
+}
+
+}  // namespace harness::detail

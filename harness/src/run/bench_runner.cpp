@@ -1,0 +1,213 @@
+#include "bench_runner.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "affinity.h"
+#include "alloc_counter.h"
+#include "bench_format.h"
+#include "bench_state.h"
+#include "crash_report.h"
+#include "harness/bench_context.h"
+#include "iterations.h"
+#include "routine_call.h"
+#include "standard_streams.h"
+
+namespace harness::detail {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Only one benchmark call runs at a time, whatever thread makes it.
+std::mutex benchmark_lock;
+
+// One call of the routine with `n` iterations, timed from just before the
+// call to its return.
+void Call(const Benchmark& benchmark, BenchState& state, std::int64_t n) {
+  std::lock_guard lock(benchmark_lock);
+  // Hand freed memory back first, so that this call does not pay for the
+  // previous one's garbage, nor profit from its warm free lists.
+  malloc_trim(0);
+  BenchContext b(state, n);
+  InvokeRoutine(state, [&] {
+    state.ResetTimer();
+    state.StartTimer();
+    benchmark.function(b);
+  });
+  state.StopTimer();
+}
+
+struct LastCall {
+  std::int64_t n = 0;
+  Clock::duration elapsed{};
+  AllocCounts allocs;
+};
+
+LastCall Figures(const BenchState& state, std::int64_t n) {
+  return {n, state.Elapsed(), state.Allocs()};
+}
+
+bool Ended(const BenchState& state) {
+  return state.Failed() || state.Skipped();
+}
+
+// The calls after the probe, on a thread of their own.
+LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
+                     const BenchTime& benchtime, LastCall last) {
+  RunOnOwnThread([&] {
+    if (benchtime.is_count) {
+      if (benchtime.count > 1) {
+        Call(benchmark, state, benchtime.count);
+        last = Figures(state, benchtime.count);
+      }
+      return;
+    }
+    while (!Ended(state) && last.elapsed < benchtime.duration &&
+           last.n < kMaxIterations) {
+      const std::int64_t n =
+          NextIterations(last.n, last.elapsed, benchtime.duration);
+      Call(benchmark, state, n);
+      last = Figures(state, n);
+    }
+  });
+  return last;
+}
+
+std::unique_ptr<BenchState> Probe(const Benchmark& benchmark,
+                                  LogSink* live_log) {
+  auto state = std::make_unique<BenchState>(benchmark.name, live_log);
+  RunOnOwnThread([&] { Call(benchmark, *state, 1); });
+  return state;
+}
+
+bool Selected(const Benchmark& benchmark, const BenchRunSettings& settings) {
+  return settings.bench->Selects(benchmark.name) &&
+         (settings.skip == nullptr || !settings.skip->Selects(benchmark.name));
+}
+
+double NanosecondsPerOp(const LastCall& last) {
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(last.elapsed);
+  return static_cast<double>(ns.count()) / static_cast<double>(last.n);
+}
+
+class Runner {
+ public:
+  Runner(const BenchRunSettings& settings, Reporter& reporter)
+      : settings_(settings), reporter_(reporter) {}
+
+  // Runs every measurement of `benchmark`; returns whether none failed.
+  bool Run(const Benchmark& benchmark) {
+    reporter_.BenchmarkStarted(benchmark.name);
+    // The first probe is made before any processor count is applied.
+    std::unique_ptr<BenchState> state;
+    {
+      const int procs = settings_.procs.front();
+      const std::string display_name = DisplayName(benchmark.name, procs);
+      const RunningRoutine running(display_name);
+      reporter_.MeasurementStarted(benchmark.name, procs);
+      state = Probe(benchmark, reporter_.LiveLog());
+    }
+    bool first = true;
+    for (int procs : settings_.procs) {
+      for (std::uint64_t round = 0; round < settings_.count; ++round) {
+        const auto start = Clock::now();
+        const std::string display_name = DisplayName(benchmark.name, procs);
+        const RunningRoutine running(display_name);
+        LimitProcs(procs);
+        if (!first) {
+          reporter_.MeasurementStarted(benchmark.name, procs);
+          state = Probe(benchmark, reporter_.LiveLog());
+        }
+        first = false;
+        // A benchmark that cannot complete a measurement is not measured
+        // again under other counts.
+        if (!Measure(benchmark, procs, *state, start)) return !state->Failed();
+      }
+    }
+    return true;
+  }
+
+ private:
+  // Completes the measurement that `state`'s probe began and reports it;
+  // returns false when the benchmark failed or skipped.
+  bool Measure(const Benchmark& benchmark, int procs, BenchState& state,
+               Clock::time_point start) {
+    LastCall last = Figures(state, 1);
+    if (!Ended(state)) {
+      reporter_.ProbePassed(benchmark.name, procs);
+      last = MeasureRest(benchmark, state, settings_.benchtime, last);
+    }
+    if (Ended(state)) {
+      reporter_.MeasurementEnded(
+          benchmark.name, procs,
+          state.Failed() ? Outcome::kFail : Outcome::kSkip,
+          Clock::now() - start, state.TakeLog());
+      return false;
+    }
+
+    std::optional<MemoryFigures> memory;
+    if (WantsMemory(state)) {
+      const auto n = static_cast<std::uint64_t>(last.n);
+      memory = MemoryFigures{last.allocs.bytes / n, last.allocs.allocs / n};
+    }
+    reporter_.Measured({.name = benchmark.name,
+                        .procs = procs,
+                        .n = last.n,
+                        .ns_per_op = NanosecondsPerOp(last),
+                        .memory = memory});
+    reporter_.MeasurementEnded(benchmark.name, procs, Outcome::kPass,
+                               Clock::now() - start, state.TakeLog());
+    return true;
+  }
+
+  bool WantsMemory(const BenchState& state) {
+    if (!settings_.benchmem && !state.AllocReportRequested()) return false;
+    if (AllocCounter::Available()) return true;
+    // Never print a zero that was not measured.
+    if (!memory_warning_printed_) {
+      memory_warning_printed_ = true;
+      WriteError(
+          "testing: this build does not count allocations; B/op and "
+          "allocs/op are left out\n");
+    }
+    return false;
+  }
+
+  const BenchRunSettings& settings_;
+  Reporter& reporter_;
+  bool memory_warning_printed_ = false;
+};
+
+}  // namespace
+
+bool RunBenchmarks(std::span<const Benchmark> benchmarks,
+                   const BenchRunSettings& settings, Reporter& reporter) {
+  std::vector<const Benchmark*> selected;
+  std::vector<std::string_view> names;
+  for (const Benchmark& benchmark : benchmarks) {
+    if (Selected(benchmark, settings)) {
+      selected.push_back(&benchmark);
+      names.push_back(benchmark.name);
+    }
+  }
+  if (selected.empty() || settings.count == 0) return true;
+
+  reporter.BenchmarksSelected(
+      names, *std::max_element(settings.procs.begin(), settings.procs.end()));
+  Runner runner(settings, reporter);
+  bool passed = true;
+  for (const Benchmark* benchmark : selected) {
+    if (!runner.Run(*benchmark)) passed = false;
+  }
+  return passed;
+}
+
+}  // namespace harness::detail

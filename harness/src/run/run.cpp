@@ -1,0 +1,175 @@
+// The harness's main sequence: parse the command line, list the names and
+// stop if that was asked for, read the processor counts, choose the report,
+// run the tests, run the benchmarks if they were asked for and every test
+// passed, report the verdict, and choose the exit status.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "affinity.h"
+#include "bench_runner.h"
+#include "cpu_list.h"
+#include "crash_report.h"
+#include "flags.h"
+#include "harness/suite.h"
+#include "json_reporter.h"
+#include "list.h"
+#include "pattern.h"
+#include "quote.h"
+#include "registry.h"
+#include "reporter.h"
+#include "standard_streams.h"
+#include "test_runner.h"
+#include "text_reporter.h"
+#include "watchdog.h"
+
+namespace harness {
+
+namespace detail {
+
+namespace {
+
+constexpr int kStatusFailed = 1;
+constexpr int kStatusBadCommandLine = 2;
+
+// Compiles a non-empty pattern into `filter`; an empty one selects by default
+// and needs no regular expression. On an invalid pattern, says so on standard
+// error and returns false.
+bool CompilePattern(const std::string& pattern, std::string_view flag,
+                    std::optional<NameFilter>& filter) {
+  if (pattern.empty()) return true;
+  std::string error;
+  filter = NameFilter::Compile(pattern, flag, error);
+  if (!filter) {
+    WriteError("testing: invalid regexp for " + error + "\n");
+    return false;
+  }
+  return true;
+}
+
+const NameFilter* Pointer(const std::optional<NameFilter>& filter) {
+  return filter ? &*filter : nullptr;
+}
+
+// The report that -test.v asks for, or null (after saying why on standard
+// error) when the JSON report cannot capture standard output.
+std::unique_ptr<Reporter> MakeReporter(const Options& options,
+                                       std::string_view package_path) {
+  if (!options.json) {
+    return std::make_unique<TextReporter>(options.verbose, package_path);
+  }
+  std::string error;
+  std::unique_ptr<Reporter> reporter = JsonReporter::Start(package_path, error);
+  if (reporter == nullptr) {
+    WriteError("testing: cannot write the JSON report: " + error + "\n");
+  }
+  return reporter;
+}
+
+}  // namespace
+
+int RunSuite(const Suite& suite, int argc, char** argv) {
+  // A reader that goes away must not kill the run by signal: writes then fail
+  // and are ignored, and the exit status still tells the outcome.
+  std::signal(SIGPIPE, SIG_IGN);
+  InstallCrashHandlers();
+  const int startup_procs = StartupProcs();
+
+  const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  const ParseResult parsed = ParseCommandLine(std::span<const char* const>(
+      argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0));
+  switch (parsed.status) {
+    case ParseResult::Status::kHelp:
+      WriteError(Usage(program));
+      return 0;
+    case ParseResult::Status::kError:
+      WriteError(parsed.error + "\n" + Usage(program));
+      return kStatusBadCommandLine;
+    case ParseResult::Status::kOk:
+      break;
+  }
+  const Options& options = parsed.options;
+
+  if (options.list) {
+    std::optional<NameFilter> list;
+    if (!CompilePattern(*options.list, "-test.list", list)) {
+      return kStatusFailed;
+    }
+    WriteReport(ListNames(suite, Pointer(list), options.json));
+    return 0;
+  }
+
+  std::string bad_cpu;
+  const std::optional<std::vector<int>> procs =
+      ParseCpuList(options.cpu, startup_procs, bad_cpu);
+  if (!procs) {
+    WriteError("testing: invalid value " + Quote(bad_cpu) + " for -test.cpu\n");
+    return kStatusFailed;
+  }
+
+  std::optional<NameFilter> run;
+  std::optional<NameFilter> skip;
+  if (!CompilePattern(options.run, "-test.run", run) ||
+      !CompilePattern(options.skip, "-test.skip", skip)) {
+    return kStatusFailed;
+  }
+  const std::unique_ptr<Reporter> reporter =
+      MakeReporter(options, suite.PackagePath());
+  if (reporter == nullptr) return kStatusFailed;
+
+  TestRunSettings test_settings;
+  test_settings.failfast = options.failfast;
+  test_settings.count = options.count;
+  test_settings.procs = *procs;
+  test_settings.run = Pointer(run);
+  test_settings.skip = Pointer(skip);
+  TestRunResult tests;
+  {
+    Watchdog watchdog(options.timeout);
+    tests = RunTests(suite.Tests(), test_settings, *reporter, watchdog);
+  }
+  if (!tests.any_ran && options.bench.empty()) {
+    WriteError("testing: warning: no tests to run\n");
+  }
+
+  bool passed = tests.passed;
+  if (passed && !options.bench.empty()) {
+    std::optional<NameFilter> bench;
+    // Checked only now, so that a bad benchmark pattern does not keep the
+    // tests from running; the run then ends without a verdict.
+    if (!CompilePattern(options.bench, "-test.bench", bench)) {
+      return kStatusFailed;
+    }
+    BenchRunSettings bench_settings;
+    bench_settings.benchmem = options.benchmem;
+    bench_settings.benchtime = options.benchtime;
+    bench_settings.count = options.count;
+    bench_settings.procs = *procs;
+    bench_settings.bench = Pointer(bench);
+    bench_settings.skip = Pointer(skip);
+    passed = RunBenchmarks(suite.Benchmarks(), bench_settings, *reporter);
+  }
+
+  reporter->RunEnded(passed);
+  return passed ? 0 : kStatusFailed;
+}
+
+}  // namespace detail
+
+int Main(int argc, char** argv) {
+  const Suite* suite = detail::RegisteredSuite();
+  if (suite == nullptr) {
+    std::fprintf(stderr,
+                 "%s:%d: harness: no harness::Suite was declared in this "
+                 "executable\n",
+                 __FILE__, __LINE__);
+    std::abort();
+  }
+  return detail::RunSuite(*suite, argc, argv);
+}
+
+}  // namespace harness

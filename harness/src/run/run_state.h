@@ -1,0 +1,72 @@
+// The state of one running test or benchmark call, behind its Context.
+//
+// The routine may log and fail from any thread, so the log and the flags are
+// guarded; the runner reads them after the routine has returned.
+#ifndef HARNESS_SRC_RUN_STATE_H_
+#define HARNESS_SRC_RUN_STATE_H_
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "log_sink.h"
+
+namespace harness::detail {
+
+// Thrown by FailNow and SkipNow to unwind the routine back to the runner.
+// Deliberately not a std::exception, so that a routine's own
+// `catch (const std::exception&)` does not swallow it.
+struct EndRoutine {};
+
+class RunState {
+ public:
+  // Entries go to `live_log` as they are made, or are kept for TakeLog when
+  // it is null.
+  RunState(std::string_view name, LogSink* live_log)
+      : name_(name), live_log_(live_log) {}
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  std::string_view Name() const { return name_; }
+
+  // Records the calling thread as the routine's own.
+  void BindToCurrentThread() { thread_ = std::this_thread::get_id(); }
+
+  // Hands the entry to the live log, or keeps it formatted as the text
+  // report shows it.
+  void AddLog(std::string_view message, const char* file, int line);
+
+  void MarkFailed() { failed_.store(true, std::memory_order_relaxed); }
+  bool Failed() const { return failed_.load(std::memory_order_relaxed); }
+  bool Skipped() const { return skipped_.load(std::memory_order_relaxed); }
+
+  // Ends the routine: on its own thread by throwing EndRoutine; on another
+  // thread by marking it failed, logging why, and ending that thread.
+  [[noreturn]] void EndNow(bool skip);
+
+  // The entries kept so far, formatted, in the order they were made; empty
+  // with a live log.
+  std::string TakeLog();
+
+  // The kept entries as they stand, for the fatal-signal report only, which
+  // cannot take a lock: it reads them only while `KeptLogChanging()` is
+  // false.
+  const std::string& KeptLog() const { return log_; }
+  const std::atomic<bool>& KeptLogChanging() const { return log_changing_; }
+
+ private:
+  const std::string_view name_;
+  LogSink* const live_log_;
+  std::thread::id thread_;
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> skipped_{false};
+  std::mutex mutex_;
+  std::string log_;
+  std::atomic<bool> log_changing_{false};
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_RUN_STATE_H_

@@ -1,0 +1,76 @@
+#include "test_runner.h"
+
+#include <chrono>
+
+#include "affinity.h"
+#include "crash_report.h"
+#include "harness/test_context.h"
+#include "routine_call.h"
+#include "run_state.h"
+
+namespace harness::detail {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Selected(const Test& test, const TestRunSettings& settings) {
+  if (settings.run != nullptr && !settings.run->Selects(test.name)) {
+    return false;
+  }
+  return settings.skip == nullptr || !settings.skip->Selects(test.name);
+}
+
+// Runs one test and reports it; returns whether it failed.
+bool RunTest(const Test& test, int procs, Reporter& reporter,
+             Watchdog& watchdog) {
+  reporter.TestStarted(test.name, procs);
+  RunState state(test.name, reporter.LiveLog());
+  TestContext t(state);
+  watchdog.TestStarted(test.name);
+  Clock::duration elapsed{};
+  {
+    const RunningRoutine running(test.name, &state.KeptLog(),
+                                 &state.KeptLogChanging());
+    RunOnOwnThread([&] {
+      const auto start = Clock::now();
+      InvokeRoutine(state, [&] { test.function(t); });
+      elapsed = Clock::now() - start;
+    });
+  }
+  watchdog.TestEnded();
+
+  const bool failed = state.Failed();
+  const Outcome outcome = failed            ? Outcome::kFail
+                          : state.Skipped() ? Outcome::kSkip
+                                            : Outcome::kPass;
+  reporter.TestEnded(test.name, procs, outcome, elapsed, state.TakeLog());
+  return failed;
+}
+
+}  // namespace
+
+TestRunResult RunTests(std::span<const Test> tests,
+                       const TestRunSettings& settings, Reporter& reporter,
+                       Watchdog& watchdog) {
+  std::vector<const Test*> selected;
+  for (const Test& test : tests) {
+    if (Selected(test, settings)) selected.push_back(&test);
+  }
+  TestRunResult result;
+  if (selected.empty() || settings.count == 0) return result;
+
+  result.any_ran = true;
+  for (int procs : settings.procs) {
+    LimitProcs(procs);
+    for (std::uint64_t round = 0; round < settings.count; ++round) {
+      for (const Test* test : selected) {
+        if (settings.failfast && !result.passed) return result;
+        if (RunTest(*test, procs, reporter, watchdog)) result.passed = false;
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace harness::detail

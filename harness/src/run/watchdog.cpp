@@ -1,0 +1,80 @@
+#include "watchdog.h"
+
+#include <unistd.h>
+
+#include "crash_report.h"
+#include "duration.h"
+
+namespace harness::detail {
+
+namespace {
+
+// now + timeout, held at the clock's end for a timeout so long that the sum
+// would overflow and land in the past.
+std::chrono::steady_clock::time_point Deadline(
+    std::chrono::nanoseconds timeout) {
+  const auto now = std::chrono::steady_clock::now();
+  if (timeout > std::chrono::steady_clock::time_point::max() - now) {
+    return std::chrono::steady_clock::time_point::max();
+  }
+  return now + timeout;
+}
+
+}  // namespace
+
+Watchdog::Watchdog(std::chrono::nanoseconds timeout)
+    : timeout_(timeout), deadline_(Deadline(timeout)) {
+  if (timeout_ > std::chrono::nanoseconds::zero()) {
+    thread_ = std::thread(&Watchdog::Watch, this);
+  }
+}
+
+Watchdog::~Watchdog() { Stop(); }
+
+void Watchdog::TestStarted(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  running_ = name;
+  running_since_ = Clock::now();
+}
+
+void Watchdog::TestEnded() {
+  std::lock_guard lock(mutex_);
+  running_.clear();
+}
+
+void Watchdog::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  stop_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Watchdog::Watch() {
+  std::unique_lock lock(mutex_);
+  if (stop_.wait_until(lock, deadline_, [this] { return stopped_; })) return;
+  lock.unlock();
+  Expire();
+}
+
+void Watchdog::Expire() {
+  std::string message =
+      "testing: tests timed out after " + FormatDuration(timeout_) + "\n";
+  {
+    std::lock_guard lock(mutex_);
+    if (!running_.empty()) {
+      const auto running_for = std::chrono::round<std::chrono::milliseconds>(
+          Clock::now() - running_since_);
+      message += "testing: " + running_ + " was running for " +
+                 FormatDuration(running_for) + "\n";
+    }
+  }
+  // The running test may hold the report's or stdio's lock for good, so
+  // nothing here waits for a lock.
+  WritePendingStandardOutput();
+  (void)!write(STDERR_FILENO, message.data(), message.size());
+  _exit(2);
+}
+
+}  // namespace harness::detail
