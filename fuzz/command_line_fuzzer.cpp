@@ -48,7 +48,8 @@ bool SameOptions(const Options& a, const Options& b) {
          a.benchtime.duration == b.benchtime.duration &&
          a.benchmem == b.benchmem && a.count == b.count && a.cpu == b.cpu &&
          a.verbose == b.verbose && a.json == b.json &&
-         a.failfast == b.failfast && a.timeout == b.timeout && a.list == b.list;
+         a.failfast == b.failfast && a.timeout == b.timeout &&
+         a.list == b.list && a.shard == b.shard;
 }
 
 void CheckOptions(const Options& options) {
@@ -57,6 +58,11 @@ void CheckOptions(const Options& options) {
   } else {
     Check(options.benchtime.duration.count() > 0,
           "a benchtime duration is positive");
+  }
+
+  if (options.shard) {
+    Check(options.shard->index < options.shard->total,
+          "a shard index is below its total");
   }
 
   std::string bad;

@@ -7,6 +7,8 @@
 # standard error, byte for byte:
 #
 #   # args: -test.run='^TestA$' -test.v      (shell words; optional)
+#   # env: TEST_SHARD_INDEX=1 XML_OUTPUT_FILE=  (shell words, each NAME=value
+#                                               exported for the run; optional)
 #   # status: 1
 #   # stdout-is: closed | full | broken-pipe  (optional; output not compared)
 #   # normalise: s/after [0-9]+ms/after Nms/    (optional sed expression for a
@@ -31,6 +33,7 @@ trap 'rm -rf "$work"' EXIT
 
 setting() { sed -n "s/^# $1: //p" "$case_file" | head -n 1; }
 eval "args=($(setting args))"
+eval "environment=($(setting env))"
 expected_status=$(setting status)
 stdout_is=$(setting stdout-is)
 extra_normalise=$(setting normalise)
@@ -42,7 +45,10 @@ awk -v out="$work/expected.out" -v err="$work/expected.err" '
 ' "$case_file"
 touch "$work/expected.out" "$work/expected.err"
 
-run() { (exec -a "$name" "$executable" "${args[@]}") <&- 2>"$work/actual.err"; }
+run() {
+  (for variable in "${environment[@]}"; do export "$variable"; done
+   exec -a "$name" "$executable" "${args[@]}") <&- 2>"$work/actual.err"
+}
 case $stdout_is in
   "") run >"$work/actual.out"; status=$? ;;
   closed) run >&-; status=$? ;;

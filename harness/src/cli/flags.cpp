@@ -68,8 +68,22 @@ std::optional<std::string> SetVerbose(std::string_view value,
   return "invalid flag -test.v=" + std::string(value);
 }
 
-std::optional<std::string> SetList(std::string_view value, Options& options) {
-  options.list = std::string(value);
+template <std::optional<std::string> Options::*kMember>
+std::optional<std::string> SetOptionalText(std::string_view value,
+                                           Options& options) {
+  options.*kMember = std::string(value);
+  return std::nullopt;
+}
+
+std::optional<std::string> SetShard(std::string_view value, Options& options) {
+  const std::size_t slash = value.find('/');
+  if (slash == value.npos) return "not written INDEX/TOTAL";
+  Shard shard;
+  if (std::optional<std::string> reason =
+          ParseShard(value.substr(0, slash), value.substr(slash + 1), shard)) {
+    return reason;
+  }
+  options.shard = shard;
   return std::nullopt;
 }
 
@@ -141,7 +155,7 @@ std::optional<std::string> SetTimeout(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 11> kFlags{{
+constexpr std::array<Flag, 12> kFlags{{
     {"test.bench", false, "pattern",
      "run the benchmarks whose names match pattern; none run when it is empty",
      "", SetText<&Options::bench>},
@@ -163,10 +177,14 @@ constexpr std::array<Flag, 11> kFlags{{
     {"test.list", false, "pattern",
      "list the tests and then the benchmarks whose names match pattern, one "
      "per line, and run nothing",
-     "", SetList},
+     "", SetOptionalText<&Options::list>},
     {"test.run", false, "pattern",
      "run only the tests whose names match pattern", "",
-     SetText<&Options::run>},
+     SetOptionalText<&Options::run>},
+    {"test.shard", false, "index/total",
+     "run one shard of total: the selected tests and benchmarks whose "
+     "position, counted from 0, leaves index when divided by total",
+     "", SetShard},
     {"test.skip", false, "pattern",
      "leave out the tests and benchmarks whose names match pattern", "",
      SetText<&Options::skip>},

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "shard.h"
+
 namespace harness::detail {
 
 // -test.benchtime: a duration, or a count of iterations written "100x".
@@ -27,7 +29,9 @@ struct BenchTime {
 };
 
 struct Options {
-  std::string run;          // -test.run, empty selects every test
+  // -test.run; empty selects every test, and so does a run without it
+  // unless the environment gives a pattern (test_environment.h).
+  std::optional<std::string> run;
   std::string skip;         // -test.skip, empty skips nothing
   std::string bench;        // -test.bench, empty runs no benchmark
   BenchTime benchtime;      // -test.benchtime
@@ -40,6 +44,7 @@ struct Options {
   std::chrono::nanoseconds timeout{0};  // -test.timeout, <= 0 means none
   // -test.list: when given, list the names this pattern selects, run nothing.
   std::optional<std::string> list;
+  std::optional<Shard> shard;  // -test.shard
 };
 
 struct ParseResult {

@@ -30,20 +30,23 @@ std::string Join(const Args& args) {
 // Every option on one line, so that a failed comparison shows what differs.
 std::string Describe(const Options& o) {
   std::ostringstream out;
-  out << "run=" << Quote(o.run) << " skip=" << Quote(o.skip)
+  out << "run=" << (o.run ? Quote(*o.run) : "none") << " skip=" << Quote(o.skip)
       << " bench=" << Quote(o.bench) << " benchtime="
       << (o.benchtime.is_count ? std::to_string(o.benchtime.count) + "x"
                                : FormatDuration(o.benchtime.duration))
       << " benchmem=" << o.benchmem << " count=" << o.count
       << " cpu=" << Quote(o.cpu) << " v=" << o.verbose << " json=" << o.json
       << " failfast=" << o.failfast << " timeout=" << FormatDuration(o.timeout)
-      << " list=" << (o.list ? Quote(*o.list) : "none");
+      << " list=" << (o.list ? Quote(*o.list) : "none") << " shard="
+      << (o.shard ? std::to_string(o.shard->index) + "/" +
+                        std::to_string(o.shard->total)
+                  : "none");
   return out.str();
 }
 
 TEST(ParseCommandLineTest, Defaults) {
   Options o;
-  EXPECT_EQ(o.run, "");
+  EXPECT_FALSE(o.run.has_value());
   EXPECT_EQ(o.skip, "");
   EXPECT_EQ(o.bench, "");
   EXPECT_FALSE(o.benchtime.is_count);
@@ -87,7 +90,7 @@ const AcceptCase kAccepted[] = {
     {{"-test.cpu", " 1, x,"}, [](Options& o) { o.cpu = " 1, x,"; }},
     // A later occurrence wins, an empty value included.
     {{"-test.run=A", "-test.run=B"}, [](Options& o) { o.run = "B"; }},
-    {{"-test.run=A", "-test.run="}, [](Options&) {}},
+    {{"-test.run=A", "-test.run="}, [](Options& o) { o.run = ""; }},
     {{"-test.count=3", "--test.count", "5"}, [](Options& o) { o.count = 5; }},
     {{"-test.benchtime=5x", "-test.benchtime=2s"},
      [](Options& o) { o.benchtime.duration = nanoseconds{2'000'000'000}; }},
@@ -119,6 +122,19 @@ const AcceptCase kAccepted[] = {
      [](Options& o) {
        o.list = "B";
        o.json = true;
+     }},
+    // Shards: INDEX/TOTAL in decimal, the index below the total.
+    {{"-test.shard=0/1"},
+     [](Options& o) {
+       o.shard = Shard{0, 1};
+     }},
+    {{"-test.shard", "2/3"},
+     [](Options& o) {
+       o.shard = Shard{2, 3};
+     }},
+    {{"-test.shard=18446744073709551614/18446744073709551615"},
+     [](Options& o) {
+       o.shard = Shard{18446744073709551614u, 18446744073709551615u};
      }},
     // Counts: decimal, base prefixes, the whole unsigned range.
     {{"-test.count=0"}, [](Options& o) { o.count = 0; }},
@@ -308,6 +324,26 @@ const RejectCase kRejected[] = {
      R"(invalid value "18446744073709551616" for flag -test.count: value out of range)"},
     {{"-test.count=0x10000000000000000"},
      R"(invalid value "0x10000000000000000" for flag -test.count: value out of range)"},
+    // Shards.
+    {{"-test.shard"}, "flag needs an argument: -test.shard"},
+    {{"-test.shard=3"},
+     R"(invalid value "3" for flag -test.shard: not written INDEX/TOTAL)"},
+    {{"-test.shard=3/3"},
+     R"(invalid value "3/3" for flag -test.shard: the shard index must be below the total)"},
+    {{"-test.shard=0/0"},
+     R"(invalid value "0/0" for flag -test.shard: the shard total must be at least 1)"},
+    {{"-test.shard=-1/3"},
+     R"(invalid value "-1/3" for flag -test.shard: the shard index is not a number)"},
+    {{"-test.shard=/3"},
+     R"(invalid value "/3" for flag -test.shard: the shard index is not a number)"},
+    {{"-test.shard=1/"},
+     R"(invalid value "1/" for flag -test.shard: the shard total is not a number)"},
+    {{"-test.shard=1/3/4"},
+     R"(invalid value "1/3/4" for flag -test.shard: the shard total is not a number)"},
+    {{"-test.shard=0x1/3"},
+     R"(invalid value "0x1/3" for flag -test.shard: the shard index is not a number)"},
+    {{"-test.shard=1/18446744073709551616"},
+     R"(invalid value "1/18446744073709551616" for flag -test.shard: the shard total is not a number)"},
     // Timeouts.
     {{"-test.timeout=bogus"},
      R"(invalid value "bogus" for flag -test.timeout: parse error)"},
@@ -357,6 +393,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
       {"  -test.failfast", ""},
       {"  -test.list pattern", ""},
       {"  -test.run pattern", ""},
+      {"  -test.shard index/total", ""},
       {"  -test.skip pattern", ""},
       {"  -test.timeout duration", ""},
       {"  -test.v", ""},

@@ -192,8 +192,9 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
                    const BenchRunSettings& settings, Reporter& reporter) {
   std::vector<const Benchmark*> selected;
   std::vector<std::string_view> names;
+  std::size_t position = 0;
   for (const Benchmark& benchmark : benchmarks) {
-    if (Selected(benchmark, settings)) {
+    if (Selected(benchmark, settings) && settings.shard.Holds(position++)) {
       selected.push_back(&benchmark);
       names.push_back(benchmark.name);
     }

@@ -18,6 +18,7 @@
 #include "harness/suite.h"
 #include "pattern.h"
 #include "reporter.h"
+#include "shard.h"
 
 namespace harness::detail {
 
@@ -28,6 +29,7 @@ struct BenchRunSettings {
   std::vector<int> procs;
   const NameFilter* bench = nullptr;  // never null: benchmarks were asked for
   const NameFilter* skip = nullptr;   // null skips none
+  Shard shard;                        // of the benchmarks the filters select
 };
 
 // Runs the selected benchmarks, reporting each measurement to `reporter`;

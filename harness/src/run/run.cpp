@@ -1,7 +1,11 @@
-// The harness's main sequence: parse the command line, list the names and
-// stop if that was asked for, read the processor counts, choose the report,
+// The harness's main sequence: parse the command line, read what a test
+// runner says through the environment and leave the files it asks for, list
+// the names and stop if that was asked for, read the processor counts,
+// choose the report,
 // run the tests, run the benchmarks if they were asked for and every test
 // passed, report the verdict, and choose the exit status.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +26,9 @@
 #include "quote.h"
 #include "registry.h"
 #include "reporter.h"
+#include "runner_files.h"
 #include "standard_streams.h"
+#include "test_environment.h"
 #include "test_runner.h"
 #include "text_reporter.h"
 #include "watchdog.h"
@@ -49,6 +55,12 @@ bool CompilePattern(const std::string& pattern, std::string_view flag,
     return false;
   }
   return true;
+}
+
+std::span<const char* const> Environment() {
+  std::size_t size = 0;
+  while (environ[size] != nullptr) ++size;
+  return {environ, size};
 }
 
 const NameFilter* Pointer(const std::optional<NameFilter>& filter) {
@@ -94,6 +106,24 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   }
   const Options& options = parsed.options;
 
+  std::string error;
+  const std::optional<TestEnvironment> environment =
+      ReadTestEnvironment(Environment(), error);
+  if (!environment) {
+    WriteError("testing: " + error + "\n");
+    return kStatusBadCommandLine;
+  }
+  const PrematureExitMarker marker(environment->premature_exit_file, error);
+  if (environment->shard && !environment->shard_status_file.empty()) {
+    TouchFile(environment->shard_status_file, error);
+  }
+  if (!error.empty()) {
+    WriteError("testing: " + error + "\n");
+    return kStatusBadCommandLine;
+  }
+  const Shard shard =
+      options.shard.value_or(environment->shard.value_or(Shard{}));
+
   if (options.list) {
     std::optional<NameFilter> list;
     if (!CompilePattern(*options.list, "-test.list", list)) {
@@ -113,7 +143,11 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
 
   std::optional<NameFilter> run;
   std::optional<NameFilter> skip;
-  if (!CompilePattern(options.run, "-test.run", run) ||
+  const bool run_from_environment = !options.run && environment->test_only;
+  if (!CompilePattern(
+          run_from_environment ? *environment->test_only
+                               : options.run.value_or(""),
+          run_from_environment ? "TESTBRIDGE_TEST_ONLY" : "-test.run", run) ||
       !CompilePattern(options.skip, "-test.skip", skip)) {
     return kStatusFailed;
   }
@@ -127,6 +161,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   test_settings.procs = *procs;
   test_settings.run = Pointer(run);
   test_settings.skip = Pointer(skip);
+  test_settings.shard = shard;
   TestRunResult tests;
   {
     Watchdog watchdog(options.timeout);
@@ -151,6 +186,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
     bench_settings.procs = *procs;
     bench_settings.bench = Pointer(bench);
     bench_settings.skip = Pointer(skip);
+    bench_settings.shard = shard;
     passed = RunBenchmarks(suite.Benchmarks(), bench_settings, *reporter);
   }
 

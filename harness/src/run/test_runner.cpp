@@ -54,8 +54,11 @@ TestRunResult RunTests(std::span<const Test> tests,
                        const TestRunSettings& settings, Reporter& reporter,
                        Watchdog& watchdog) {
   std::vector<const Test*> selected;
+  std::size_t position = 0;
   for (const Test& test : tests) {
-    if (Selected(test, settings)) selected.push_back(&test);
+    if (Selected(test, settings) && settings.shard.Holds(position++)) {
+      selected.push_back(&test);
+    }
   }
   TestRunResult result;
   if (selected.empty() || settings.count == 0) return result;

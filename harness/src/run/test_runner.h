@@ -10,6 +10,7 @@
 #include "harness/suite.h"
 #include "pattern.h"
 #include "reporter.h"
+#include "shard.h"
 #include "watchdog.h"
 
 namespace harness::detail {
@@ -20,6 +21,7 @@ struct TestRunSettings {
   std::vector<int> procs;
   const NameFilter* run = nullptr;   // null selects every test
   const NameFilter* skip = nullptr;  // null skips none
+  Shard shard;                       // of the tests the filters select
 };
 
 struct TestRunResult {

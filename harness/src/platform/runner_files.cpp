@@ -1,0 +1,31 @@
+#include "runner_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace harness::detail {
+
+bool TouchFile(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 || futimens(fd, nullptr) != 0) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+PrematureExitMarker::PrematureExitMarker(std::string path, std::string& error) {
+  if (!path.empty() && TouchFile(path, error)) path_ = std::move(path);
+}
+
+PrematureExitMarker::~PrematureExitMarker() {
+  if (!path_.empty()) unlink(path_.c_str());
+}
+
+}  // namespace harness::detail
