@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "reporter.h"
+
 namespace harness::detail {
 
 // The displayed name: "name-procs", or the bare name when procs is 1.
@@ -36,11 +38,6 @@ std::string NameField(std::string_view name, int procs, int width);
 //   y >= 0.099995 -> "%15.4f %s"           y >= 0.0099995 -> "%16.5f %s"
 //   y >= 0.00099995 -> "%17.6f %s"         otherwise "%18.7f %s"
 std::string FormatMetric(double y, std::string_view unit);
-
-struct MemoryFigures {
-  std::uint64_t bytes_per_op = 0;
-  std::uint64_t allocs_per_op = 0;
-};
 
 // Everything after the name field, line feed included: "%8d" of n; unless
 // ns_per_op is exactly 0, a tab and FormatMetric(ns_per_op, "ns/op"); with

@@ -71,19 +71,15 @@ void JsonReporter::Event(std::string_view action, Fill&& fill) {
 
 LogSink* JsonReporter::LiveLog() { return this; }
 
-void JsonReporter::TestStarted(std::string_view name, int procs) {
-  Begin("test", name, procs);
+void JsonReporter::TestStarted(const RoutineStart& test) {
+  Begin("test", test.name, test.procs);
 }
 
-void JsonReporter::TestEnded(std::string_view, int, Outcome outcome,
-                             std::chrono::nanoseconds elapsed,
-                             std::string_view) {
-  End(outcome, elapsed);
+void JsonReporter::TestEnded(const RoutineEnd& test) {
+  End(test.outcome, test.elapsed);
 }
 
-void JsonReporter::BenchmarksSelected(std::span<const std::string_view>, int) {}
-
-void JsonReporter::BenchmarkStarted(std::string_view) {
+void JsonReporter::BenchmarkStarted(const BenchmarkStart&) {
   if (header_written_) return;
   header_written_ = true;
   const std::string os = OsName();
@@ -96,11 +92,9 @@ void JsonReporter::BenchmarkStarted(std::string_view) {
   });
 }
 
-void JsonReporter::MeasurementStarted(std::string_view name, int procs) {
-  Begin("benchmark", name, procs);
+void JsonReporter::MeasurementStarted(const RoutineStart& measurement) {
+  Begin("benchmark", measurement.name, measurement.procs);
 }
-
-void JsonReporter::ProbePassed(std::string_view, int) {}
 
 void JsonReporter::Measured(const Measurement& m) {
   Event("result", [&](JsonObject& event) {
@@ -112,16 +106,14 @@ void JsonReporter::Measured(const Measurement& m) {
   });
 }
 
-void JsonReporter::MeasurementEnded(std::string_view, int, Outcome outcome,
-                                    std::chrono::nanoseconds elapsed,
-                                    std::string_view) {
-  End(outcome, elapsed);
+void JsonReporter::MeasurementEnded(const RoutineEnd& measurement) {
+  End(measurement.outcome, measurement.elapsed);
 }
 
-void JsonReporter::RunEnded(bool passed) {
+void JsonReporter::RunEnded(const RunEnd& run) {
   const auto elapsed = std::chrono::steady_clock::now() - start_;
   Event("verdict", [&](JsonObject& event) {
-    event.String("outcome", passed ? "pass" : "fail")
+    event.String("outcome", run.passed ? "pass" : "fail")
         .Number("seconds", Seconds(elapsed));
   });
 }

@@ -42,20 +42,13 @@ class JsonReporter final : public Reporter, private LogSink {
                                              std::string& error);
 
   LogSink* LiveLog() override;
-  void TestStarted(std::string_view name, int procs) override;
-  void TestEnded(std::string_view name, int procs, Outcome outcome,
-                 std::chrono::nanoseconds elapsed,
-                 std::string_view log) override;
-  void BenchmarksSelected(std::span<const std::string_view> names,
-                          int max_procs) override;
-  void BenchmarkStarted(std::string_view name) override;
-  void MeasurementStarted(std::string_view name, int procs) override;
-  void ProbePassed(std::string_view name, int procs) override;
+  void TestStarted(const RoutineStart& test) override;
+  void TestEnded(const RoutineEnd& test) override;
+  void BenchmarkStarted(const BenchmarkStart& benchmark) override;
+  void MeasurementStarted(const RoutineStart& measurement) override;
   void Measured(const Measurement& measurement) override;
-  void MeasurementEnded(std::string_view name, int procs, Outcome outcome,
-                        std::chrono::nanoseconds elapsed,
-                        std::string_view log) override;
-  void RunEnded(bool passed) override;
+  void MeasurementEnded(const RoutineEnd& measurement) override;
+  void RunEnded(const RunEnd& run) override;
 
  private:
   // The test or benchmark that output and log entries belong to.

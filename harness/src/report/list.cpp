@@ -20,16 +20,14 @@ void AppendName(std::string& out, std::string_view kind, std::string_view name,
 
 }  // namespace
 
-std::string ListNames(const Suite& suite, const NameFilter* filter, bool json) {
-  const auto selected = [&](std::string_view name) {
-    return filter == nullptr || filter->Selects(name);
-  };
+std::string ListNames(const Suite& suite, const Selection& selection,
+                      bool json) {
   std::string out;
   for (const Test& test : suite.Tests()) {
-    if (selected(test.name)) AppendName(out, "test", test.name, json);
+    if (selection.Selects(test.name)) AppendName(out, "test", test.name, json);
   }
   for (const Benchmark& benchmark : suite.Benchmarks()) {
-    if (selected(benchmark.name)) {
+    if (selection.Selects(benchmark.name)) {
       AppendName(out, "benchmark", benchmark.name, json);
     }
   }

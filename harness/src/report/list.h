@@ -13,12 +13,13 @@
 #include <string>
 
 #include "harness/suite.h"
-#include "pattern.h"
+#include "selection.h"
 
 namespace harness::detail {
 
-// The listing of the names that `filter` selects; a null filter selects all.
-std::string ListNames(const Suite& suite, const NameFilter* filter, bool json);
+// The listing of the names that `selection` selects.
+std::string ListNames(const Suite& suite, const Selection& selection,
+                      bool json);
 
 }  // namespace harness::detail
 

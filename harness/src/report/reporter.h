@@ -15,12 +15,45 @@
 #include <span>
 #include <string_view>
 
-#include "bench_format.h"
 #include "log_sink.h"
 
 namespace harness::detail {
 
 enum class Outcome { kPass, kFail, kSkip };
+
+// A test run or a benchmark measurement beginning, under a processor count.
+struct RoutineStart {
+  std::string_view name;
+  int procs = 1;
+};
+
+// A test run or a benchmark measurement that ended. `elapsed` is the
+// routine's own time (for a measurement, from just before its probe call);
+// `log` holds its kept entries, formatted, when the report has no LiveLog.
+struct RoutineEnd {
+  std::string_view name;
+  int procs = 1;
+  Outcome outcome = Outcome::kPass;
+  std::chrono::nanoseconds elapsed{};
+  std::string_view log;
+};
+
+// The benchmarks that will run, before the first of them; `max_procs` is the
+// largest processor count.
+struct BenchmarkSelection {
+  std::span<const std::string_view> names;
+  int max_procs = 1;
+};
+
+// A selected benchmark reached, before its first measurement.
+struct BenchmarkStart {
+  std::string_view name;
+};
+
+struct MemoryFigures {
+  std::uint64_t bytes_per_op = 0;
+  std::uint64_t allocs_per_op = 0;
+};
 
 // The figures of one measurement, those of its last call.
 struct Measurement {
@@ -31,42 +64,36 @@ struct Measurement {
   std::optional<MemoryFigures> memory;  // only when asked for and counted
 };
 
+// The end of a run that was not abandoned.
+struct RunEnd {
+  bool passed = true;
+};
+
+// Each event has a method that does nothing unless a report overrides it.
 class Reporter {
  public:
   virtual ~Reporter() = default;
 
   // Where the routines' log entries go as they are made, or null when the
-  // report wants them only at the end of a routine (the `log` of TestEnded
-  // and MeasurementEnded).
-  virtual LogSink* LiveLog() = 0;
+  // report wants them only at the end of a routine (RoutineEnd::log).
+  virtual LogSink* LiveLog() { return nullptr; }
 
-  // One run of a test under a processor count. `log` holds the kept entries,
-  // formatted, when LiveLog is null; `elapsed` is the routine's own time.
-  virtual void TestStarted(std::string_view name, int procs) = 0;
-  virtual void TestEnded(std::string_view name, int procs, Outcome outcome,
-                         std::chrono::nanoseconds elapsed,
-                         std::string_view log) = 0;
+  virtual void TestStarted(const RoutineStart&) {}
+  virtual void TestEnded(const RoutineEnd&) {}
 
-  // The benchmarks that will run, before the first of them; `max_procs` is
-  // the largest processor count.
-  virtual void BenchmarksSelected(std::span<const std::string_view> names,
-                                  int max_procs) = 0;
-  // A selected benchmark is reached, before its first call.
-  virtual void BenchmarkStarted(std::string_view name) = 0;
-  // One measurement under a processor count: started before its probe call;
-  // ProbePassed when the probe neither failed nor skipped, before the rest of
-  // the calls; Measured with the figures when the measurement completed; and
-  // always Ended, `elapsed` counting from just before the probe.
-  virtual void MeasurementStarted(std::string_view name, int procs) = 0;
-  virtual void ProbePassed(std::string_view name, int procs) = 0;
-  virtual void Measured(const Measurement& measurement) = 0;
-  virtual void MeasurementEnded(std::string_view name, int procs,
-                                Outcome outcome,
-                                std::chrono::nanoseconds elapsed,
-                                std::string_view log) = 0;
+  virtual void BenchmarksSelected(const BenchmarkSelection&) {}
+  virtual void BenchmarkStarted(const BenchmarkStart&) {}
+  // One measurement of a benchmark under a processor count: started before
+  // its probe call; ProbePassed when the probe neither failed nor skipped,
+  // before the rest of the calls; Measured with the figures when the
+  // measurement completed; and always Ended.
+  virtual void MeasurementStarted(const RoutineStart&) {}
+  virtual void ProbePassed(const RoutineStart&) {}
+  virtual void Measured(const Measurement&) {}
+  virtual void MeasurementEnded(const RoutineEnd&) {}
 
   // The verdict, the last event of a run that was not abandoned.
-  virtual void RunEnded(bool passed) = 0;
+  virtual void RunEnded(const RunEnd&) {}
 };
 
 }  // namespace harness::detail

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bench_format.h"
 #include "bench_header.h"
 #include "cpu_brand.h"
 #include "crash_report.h"
@@ -36,38 +37,34 @@ void TextReporter::VerboseLog::Add(const char* file, int line,
 
 LogSink* TextReporter::LiveLog() { return verbose_ ? &verbose_log_ : nullptr; }
 
-void TextReporter::TestStarted(std::string_view name, int) {
-  if (verbose_) WriteReport("=== RUN   " + std::string(name) + "\n");
+void TextReporter::TestStarted(const RoutineStart& test) {
+  if (verbose_) WriteReport("=== RUN   " + std::string(test.name) + "\n");
 }
 
-void TextReporter::TestEnded(std::string_view name, int, Outcome outcome,
-                             std::chrono::nanoseconds elapsed,
-                             std::string_view log) {
+void TextReporter::TestEnded(const RoutineEnd& test) {
+  const std::string line =
+      FormatResultLine(StatusWord(test.outcome), test.name, test.elapsed);
   if (verbose_) {
-    WriteReport(FormatResultLine(StatusWord(outcome), name, elapsed));
-  } else if (outcome == Outcome::kFail) {
-    WriteReport(FormatResultLine(StatusWord(outcome), name, elapsed) +
-                std::string(log));
+    WriteReport(line);
+  } else if (test.outcome == Outcome::kFail) {
+    WriteReport(line + std::string(test.log));
   }
 }
 
-void TextReporter::BenchmarksSelected(std::span<const std::string_view> names,
-                                      int max_procs) {
-  width_ = NameWidth(names, max_procs);
+void TextReporter::BenchmarksSelected(const BenchmarkSelection& selection) {
+  width_ = NameWidth(selection.names, selection.max_procs);
 }
 
-void TextReporter::BenchmarkStarted(std::string_view name) {
+void TextReporter::BenchmarkStarted(const BenchmarkStart& benchmark) {
   if (!verbose_) return;
   HeaderOnce();
-  WriteReport(std::string(name) + "\n");
+  WriteReport(std::string(benchmark.name) + "\n");
 }
 
-void TextReporter::MeasurementStarted(std::string_view, int) {}
-
-void TextReporter::ProbePassed(std::string_view name, int procs) {
+void TextReporter::ProbePassed(const RoutineStart& measurement) {
   if (verbose_) return;
   HeaderOnce();
-  WriteReport(NameField(name, procs, width_));
+  WriteReport(NameField(measurement.name, measurement.procs, width_));
   RunningRoutine::SetLineOpen(true);
   line_open_ = true;
 }
@@ -79,22 +76,20 @@ void TextReporter::Measured(const Measurement& m) {
               ResultFigures(m.n, m.ns_per_op, m.memory));
 }
 
-void TextReporter::MeasurementEnded(std::string_view name, int procs,
-                                    Outcome outcome,
-                                    std::chrono::nanoseconds elapsed,
-                                    std::string_view log) {
-  if (outcome == Outcome::kPass) return;
+void TextReporter::MeasurementEnded(const RoutineEnd& measurement) {
+  if (measurement.outcome == Outcome::kPass) return;
   RunningRoutine::SetLineOpen(false);
   std::string text = line_open_ ? "\n" : "";
-  text +=
-      FormatResultLine(StatusWord(outcome), DisplayName(name, procs), elapsed);
-  text += log;
+  text += FormatResultLine(StatusWord(measurement.outcome),
+                           DisplayName(measurement.name, measurement.procs),
+                           measurement.elapsed);
+  text += measurement.log;
   WriteReport(text);
   line_open_ = false;
 }
 
-void TextReporter::RunEnded(bool passed) {
-  WriteReport(passed ? "PASS\n" : "FAIL\n");
+void TextReporter::RunEnded(const RunEnd& run) {
+  WriteReport(run.passed ? "PASS\n" : "FAIL\n");
 }
 
 void TextReporter::HeaderOnce() {

@@ -87,11 +87,6 @@ std::unique_ptr<BenchState> Probe(const Benchmark& benchmark,
   return state;
 }
 
-bool Selected(const Benchmark& benchmark, const BenchRunSettings& settings) {
-  return settings.bench->Selects(benchmark.name) &&
-         (settings.skip == nullptr || !settings.skip->Selects(benchmark.name));
-}
-
 double NanosecondsPerOp(const LastCall& last) {
   const auto ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(last.elapsed);
@@ -105,14 +100,14 @@ class Runner {
 
   // Runs every measurement of `benchmark`; returns whether none failed.
   bool Run(const Benchmark& benchmark) {
-    reporter_.BenchmarkStarted(benchmark.name);
+    reporter_.BenchmarkStarted({.name = benchmark.name});
     // The first probe is made before any processor count is applied.
     std::unique_ptr<BenchState> state;
     {
       const int procs = settings_.procs.front();
       const std::string display_name = DisplayName(benchmark.name, procs);
       const RunningRoutine running(display_name);
-      reporter_.MeasurementStarted(benchmark.name, procs);
+      reporter_.MeasurementStarted({.name = benchmark.name, .procs = procs});
       state = Probe(benchmark, reporter_.LiveLog());
     }
     bool first = true;
@@ -123,7 +118,8 @@ class Runner {
         const RunningRoutine running(display_name);
         LimitProcs(procs);
         if (!first) {
-          reporter_.MeasurementStarted(benchmark.name, procs);
+          reporter_.MeasurementStarted(
+              {.name = benchmark.name, .procs = procs});
           state = Probe(benchmark, reporter_.LiveLog());
         }
         first = false;
@@ -142,14 +138,17 @@ class Runner {
                Clock::time_point start) {
     LastCall last = Figures(state, 1);
     if (!Ended(state)) {
-      reporter_.ProbePassed(benchmark.name, procs);
+      reporter_.ProbePassed({.name = benchmark.name, .procs = procs});
       last = MeasureRest(benchmark, state, settings_.benchtime, last);
     }
     if (Ended(state)) {
+      const std::string log = state.TakeLog();
       reporter_.MeasurementEnded(
-          benchmark.name, procs,
-          state.Failed() ? Outcome::kFail : Outcome::kSkip,
-          Clock::now() - start, state.TakeLog());
+          {.name = benchmark.name,
+           .procs = procs,
+           .outcome = state.Failed() ? Outcome::kFail : Outcome::kSkip,
+           .elapsed = Clock::now() - start,
+           .log = log});
       return false;
     }
 
@@ -163,8 +162,12 @@ class Runner {
                         .n = last.n,
                         .ns_per_op = NanosecondsPerOp(last),
                         .memory = memory});
-    reporter_.MeasurementEnded(benchmark.name, procs, Outcome::kPass,
-                               Clock::now() - start, state.TakeLog());
+    const std::string log = state.TakeLog();
+    reporter_.MeasurementEnded({.name = benchmark.name,
+                                .procs = procs,
+                                .outcome = Outcome::kPass,
+                                .elapsed = Clock::now() - start,
+                                .log = log});
     return true;
   }
 
@@ -194,7 +197,8 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   std::vector<std::string_view> names;
   std::size_t position = 0;
   for (const Benchmark& benchmark : benchmarks) {
-    if (Selected(benchmark, settings) && settings.shard.Holds(position++)) {
+    if (settings.selection.Selects(benchmark.name) &&
+        settings.shard.Holds(position++)) {
       selected.push_back(&benchmark);
       names.push_back(benchmark.name);
     }
@@ -202,7 +206,9 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   if (selected.empty() || settings.count == 0) return true;
 
   reporter.BenchmarksSelected(
-      names, *std::max_element(settings.procs.begin(), settings.procs.end()));
+      {.names = names,
+       .max_procs =
+           *std::max_element(settings.procs.begin(), settings.procs.end())});
   Runner runner(settings, reporter);
   bool passed = true;
   for (const Benchmark* benchmark : selected) {

@@ -16,8 +16,8 @@
 
 #include "flags.h"
 #include "harness/suite.h"
-#include "pattern.h"
 #include "reporter.h"
+#include "selection.h"
 #include "shard.h"
 
 namespace harness::detail {
@@ -27,9 +27,9 @@ struct BenchRunSettings {
   BenchTime benchtime;
   std::uint64_t count = 1;
   std::vector<int> procs;
-  const NameFilter* bench = nullptr;  // never null: benchmarks were asked for
-  const NameFilter* skip = nullptr;   // null skips none
-  Shard shard;                        // of the benchmarks the filters select
+  // Its run pattern is -test.bench, never empty: benchmarks were asked for.
+  Selection selection;
+  Shard shard;  // of the benchmarks the selection takes
 };
 
 // Runs the selected benchmarks, reporting each measurement to `reporter`;

@@ -129,7 +129,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
     if (!CompilePattern(*options.list, "-test.list", list)) {
       return kStatusFailed;
     }
-    WriteReport(ListNames(suite, Pointer(list), options.json));
+    WriteReport(ListNames(suite, {.run = Pointer(list)}, options.json));
     return 0;
   }
 
@@ -159,8 +159,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   test_settings.failfast = options.failfast;
   test_settings.count = options.count;
   test_settings.procs = *procs;
-  test_settings.run = Pointer(run);
-  test_settings.skip = Pointer(skip);
+  test_settings.selection = {.run = Pointer(run), .skip = Pointer(skip)};
   test_settings.shard = shard;
   TestRunResult tests;
   {
@@ -184,13 +183,12 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
     bench_settings.benchtime = options.benchtime;
     bench_settings.count = options.count;
     bench_settings.procs = *procs;
-    bench_settings.bench = Pointer(bench);
-    bench_settings.skip = Pointer(skip);
+    bench_settings.selection = {.run = Pointer(bench), .skip = Pointer(skip)};
     bench_settings.shard = shard;
     passed = RunBenchmarks(suite.Benchmarks(), bench_settings, *reporter);
   }
 
-  reporter->RunEnded(passed);
+  reporter->RunEnded({.passed = passed});
   return passed ? 0 : kStatusFailed;
 }
 

@@ -1,6 +1,7 @@
 #include "test_runner.h"
 
 #include <chrono>
+#include <string>
 
 #include "affinity.h"
 #include "crash_report.h"
@@ -14,17 +15,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool Selected(const Test& test, const TestRunSettings& settings) {
-  if (settings.run != nullptr && !settings.run->Selects(test.name)) {
-    return false;
-  }
-  return settings.skip == nullptr || !settings.skip->Selects(test.name);
-}
-
 // Runs one test and reports it; returns whether it failed.
 bool RunTest(const Test& test, int procs, Reporter& reporter,
              Watchdog& watchdog) {
-  reporter.TestStarted(test.name, procs);
+  reporter.TestStarted({.name = test.name, .procs = procs});
   RunState state(test.name, reporter.LiveLog());
   TestContext t(state);
   watchdog.TestStarted(test.name);
@@ -44,7 +38,12 @@ bool RunTest(const Test& test, int procs, Reporter& reporter,
   const Outcome outcome = failed            ? Outcome::kFail
                           : state.Skipped() ? Outcome::kSkip
                                             : Outcome::kPass;
-  reporter.TestEnded(test.name, procs, outcome, elapsed, state.TakeLog());
+  const std::string log = state.TakeLog();
+  reporter.TestEnded({.name = test.name,
+                      .procs = procs,
+                      .outcome = outcome,
+                      .elapsed = elapsed,
+                      .log = log});
   return failed;
 }
 
@@ -56,7 +55,8 @@ TestRunResult RunTests(std::span<const Test> tests,
   std::vector<const Test*> selected;
   std::size_t position = 0;
   for (const Test& test : tests) {
-    if (Selected(test, settings) && settings.shard.Holds(position++)) {
+    if (settings.selection.Selects(test.name) &&
+        settings.shard.Holds(position++)) {
       selected.push_back(&test);
     }
   }

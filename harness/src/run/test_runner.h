@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "harness/suite.h"
-#include "pattern.h"
 #include "reporter.h"
+#include "selection.h"
 #include "shard.h"
 #include "watchdog.h"
 
@@ -19,9 +19,8 @@ struct TestRunSettings {
   bool failfast = false;
   std::uint64_t count = 1;
   std::vector<int> procs;
-  const NameFilter* run = nullptr;   // null selects every test
-  const NameFilter* skip = nullptr;  // null skips none
-  Shard shard;                       // of the tests the filters select
+  Selection selection;
+  Shard shard;  // of the tests the selection takes
 };
 
 struct TestRunResult {
