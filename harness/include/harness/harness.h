@@ -1,9 +1,11 @@
 // The unit-test and micro-benchmark harness, in one include.
 //
 // Tests are routines `void TestX(harness::TestContext& t)`, benchmarks are
-// `void BenchmarkX(harness::BenchContext& b)`; a suite registers them in a
-// harness::Suite (suite.h) and links harness::main. The executable then
-// understands the -test.* flags; run it with -help for the list.
+// `void BenchmarkX(harness::BenchContext& b)`. A suite declares each where it
+// is written with HARNESS_TEST_CASE and HARNESS_BENCHMARK_CASE
+// (registration.h), or lists them all in one harness::Suite (suite.h), and
+// links harness::main. The executable then understands the -test.* flags;
+// run it with -help for the list.
 #ifndef HARNESS_HARNESS_H_
 #define HARNESS_HARNESS_H_
 
@@ -11,6 +13,7 @@
 #include "harness/context.h"
 #include "harness/keep.h"
 #include "harness/print.h"
+#include "harness/registration.h"
 #include "harness/suite.h"
 #include "harness/test_context.h"
 

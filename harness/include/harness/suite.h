@@ -1,7 +1,11 @@
-// Declaring a suite: its package path, its tests and its benchmarks.
+// Declaring a suite as one explicit list: its package path, its tests and
+// its benchmarks, in the order given.
 //
-// A suite executable declares exactly one Suite at namespace scope and links
-// harness::main, which provides the entry point:
+// Most suites declare each entry where it is written instead, with
+// HARNESS_TEST_CASE (registration.h). The explicit list suits a suite whose
+// order must be exactly the one written down. An executable that uses it
+// declares exactly one Suite at namespace scope and links harness::main,
+// which provides the entry point:
 //
 //   void TestParse(harness::TestContext& t) { ... }
 //   void BenchmarkParse(harness::BenchContext& b) { ... }
@@ -19,6 +23,7 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "harness/bench_context.h"
@@ -55,12 +60,19 @@ struct Benchmark {
 #define HARNESS_BENCHMARK(routine) \
   ::harness::Benchmark(::harness::detail::RoutineName{#routine}, &routine)
 
+class Suite;
+namespace detail {
+const Suite* RegisteredSuite();
+}
+
 // The registry of one suite executable. Declaring a second one in the same
-// process aborts with a message.
+// process aborts with a message. The place of the declaration (taken by
+// default, never given by hand) is named in start-up errors.
 class Suite {
  public:
   Suite(std::string_view package_path, std::initializer_list<Test> tests,
-        std::initializer_list<Benchmark> benchmarks = {});
+        std::initializer_list<Benchmark> benchmarks = {},
+        const char* file = __builtin_FILE(), int line = __builtin_LINE());
   Suite(const Suite&) = delete;
   Suite& operator=(const Suite&) = delete;
 
@@ -69,9 +81,20 @@ class Suite {
   std::span<const Benchmark> Benchmarks() const { return benchmarks_; }
 
  private:
+  friend const Suite* detail::RegisteredSuite();
+
+  // The registry of the HARNESS_*_CASE macros, which records nothing.
+  Suite(std::string_view package_path, std::vector<Test> tests,
+        std::vector<Benchmark> benchmarks)
+      : package_path_(package_path),
+        tests_(std::move(tests)),
+        benchmarks_(std::move(benchmarks)) {}
+
   std::string_view package_path_;
   std::vector<Test> tests_;
   std::vector<Benchmark> benchmarks_;
+  const char* file_ = nullptr;
+  int line_ = 0;
 };
 
 // Runs the suite declared in this executable under the command line `argv`

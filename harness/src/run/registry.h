@@ -1,4 +1,4 @@
-// Where the harness finds the suite that the executable declared.
+// Where the harness finds the registry that the executable declared.
 #ifndef HARNESS_SRC_REGISTRY_H_
 #define HARNESS_SRC_REGISTRY_H_
 
@@ -6,7 +6,10 @@
 
 namespace harness::detail {
 
-// The Suite declared at namespace scope in this executable, or null.
+// The Suite list declared at namespace scope in this executable, or the
+// registry of its HARNESS_*_CASE macros; null when it declares neither.
+// Reports a registry that cannot be made (both forms, a missing or repeated
+// HARNESS_PACKAGE, a name declared twice) on standard error and aborts.
 const Suite* RegisteredSuite();
 
 }  // namespace harness::detail

@@ -198,8 +198,8 @@ int Main(int argc, char** argv) {
   const Suite* suite = detail::RegisteredSuite();
   if (suite == nullptr) {
     std::fprintf(stderr,
-                 "%s:%d: harness: no harness::Suite was declared in this "
-                 "executable\n",
+                 "%s:%d: harness: this executable declares no "
+                 "harness::Suite and no HARNESS_TEST_CASE\n",
                  __FILE__, __LINE__);
     std::abort();
   }

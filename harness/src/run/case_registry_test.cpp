@@ -1,0 +1,108 @@
+#include "case_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace harness::detail {
+namespace {
+
+void Routine(TestContext&) {}
+void Measure(BenchContext&) {}
+
+DeclaredTest TestAt(const char* name, const char* file, int line) {
+  return {Test(RoutineName{name}, &Routine), {file, line}};
+}
+
+DeclaredBenchmark BenchmarkAt(const char* name, const char* file, int line) {
+  return {Benchmark(RoutineName{name}, &Measure), {file, line}};
+}
+
+const DeclaredPackage kPackage{"example.org/p", {"/src/package.cpp", 1}};
+
+std::vector<std::string> Names(const OrderedCases& cases) {
+  std::vector<std::string> names;
+  for (const Test& test : cases.tests) names.emplace_back(test.name);
+  for (const Benchmark& b : cases.benchmarks) names.emplace_back(b.name);
+  return names;
+}
+
+// Every order the linker could have run the registrations in gives the same
+// registry: base name of the file, then the whole path, then the line.
+TEST(CaseRegistry, OrderDoesNotDependOnDeclarationOrder) {
+  std::vector<DeclaredTest> tests = {
+      TestAt("TestB5", "/x/b_test.cpp", 5),
+      TestAt("TestYA30", "/y/a_test.cpp", 30),
+      TestAt("TestXA10", "/x/a_test.cpp", 10),
+      TestAt("TestYA3", "/y/a_test.cpp", 3),
+      TestAt("TestA1", "/a/a_test.cpp", 1),
+  };
+  const std::vector<std::string> expected = {
+      "TestA1", "TestXA10", "TestYA3", "TestYA30", "TestB5", "BenchmarkA",
+      "BenchmarkB"};
+  std::sort(tests.begin(), tests.end(),
+            [](const DeclaredTest& a, const DeclaredTest& b) {
+              return a.test.name < b.test.name;
+            });
+  int orders = 0;
+  do {
+    Declarations declared;
+    declared.tests = tests;
+    declared.benchmarks = {BenchmarkAt("BenchmarkB", "/x/b_test.cpp", 1),
+                           BenchmarkAt("BenchmarkA", "/x/a_test.cpp", 99)};
+    declared.packages = {kPackage};
+    const OrderedCases cases = OrderCases(declared);
+    ASSERT_EQ(cases.error, "");
+    EXPECT_EQ(cases.package_path, "example.org/p");
+    ASSERT_EQ(Names(cases), expected) << "order " << orders;
+    ++orders;
+  } while (std::next_permutation(
+      tests.begin(), tests.end(),
+      [](const DeclaredTest& a, const DeclaredTest& b) {
+        return a.test.name < b.test.name;
+      }));
+  EXPECT_EQ(orders, 120);
+}
+
+TEST(CaseRegistry, Errors) {
+  struct Case {
+    const char* what;
+    Declarations declared;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no package",
+       {{TestAt("TestA", "/s/a_test.cpp", 3)}, {}, {}},
+       "the tests are declared with the HARNESS_*_CASE macros, but no "
+       "HARNESS_PACKAGE(\"path\") gives the package path"},
+      {"two packages",
+       {{}, {}, {{"two", {"/s/z.cpp", 2}}, {"one", {"/s/b.cpp", 9}}}},
+       "HARNESS_PACKAGE is declared more than once, at b.cpp:9 and z.cpp:2; "
+       "an executable has one"},
+      {"test twice",
+       {{TestAt("TestA", "/s/b_test.cpp", 3), TestAt("TestB", "/s/a.cpp", 1),
+         TestAt("TestA", "/t/a_test.cpp", 8)},
+        {},
+        {kPackage}},
+       "HARNESS_TEST_CASE(TestA) is declared twice, at a_test.cpp:8 and "
+       "b_test.cpp:3; names must be unique"},
+      {"benchmark twice",
+       {{},
+        {BenchmarkAt("BenchmarkA", "/s/a.cpp", 7),
+         BenchmarkAt("BenchmarkA", "/s/a.cpp", 2)},
+        {kPackage}},
+       "HARNESS_BENCHMARK_CASE(BenchmarkA) is declared twice, at a.cpp:2 and "
+       "a.cpp:7; names must be unique"},
+  };
+  for (const Case& c : cases) {
+    const OrderedCases ordered = OrderCases(c.declared);
+    EXPECT_EQ(ordered.error, c.error) << c.what;
+    EXPECT_TRUE(ordered.tests.empty() && ordered.benchmarks.empty())
+        << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace harness::detail
