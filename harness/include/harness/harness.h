@@ -10,6 +10,7 @@
 #define HARNESS_HARNESS_H_
 
 #include "harness/bench_context.h"
+#include "harness/check.h"
 #include "harness/context.h"
 #include "harness/keep.h"
 #include "harness/print.h"

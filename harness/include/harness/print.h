@@ -40,6 +40,19 @@ void AppendCString(std::string& out, const char* value);
 template <typename T>
 concept Streamable = requires(std::ostream& os, const T& v) { os << v; };
 
+// Whether AppendValue accepts U: one of the kinds above, or a type with an
+// operator<<.
+template <typename U>
+inline constexpr bool kHasTextForm =
+    std::is_arithmetic_v<U> || std::is_null_pointer_v<U> ||
+    std::is_pointer_v<U> ||
+    std::is_convertible_v<std::add_lvalue_reference_t<const U>,
+                          std::string_view> ||
+    std::is_enum_v<U> || Streamable<U>;
+
+template <typename T>
+concept HasTextForm = kHasTextForm<std::remove_cvref_t<T>>;
+
 }  // namespace detail
 
 // Appends the default text form of `value` to `out`.
