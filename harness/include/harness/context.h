@@ -116,6 +116,10 @@ class Context {
 // at start when -test.cpu is empty.
 int Procs();
 
+// Whether the run was started with -test.short: a long test may then run a
+// shorter version of itself or skip. False before the flags are parsed.
+bool Short();
+
 }  // namespace harness
 
 #endif  // HARNESS_CONTEXT_H_

@@ -155,7 +155,7 @@ std::optional<std::string> SetTimeout(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 12> kFlags{{
+constexpr std::array<Flag, 13> kFlags{{
     {"test.bench", false, "pattern",
      "run the benchmarks whose names match pattern; none run when it is empty",
      "", SetText<&Options::bench>},
@@ -185,6 +185,10 @@ constexpr std::array<Flag, 12> kFlags{{
      "run one shard of total: the selected tests and benchmarks whose "
      "position, counted from 0, leaves index when divided by total",
      "", SetShard},
+    {"test.short", true, "",
+     "tell long tests to run a shorter version of themselves "
+     "(harness::Short() returns true)",
+     "", SetBool<&Options::short_mode>},
     {"test.skip", false, "pattern",
      "leave out the tests and benchmarks whose names match pattern", "",
      SetText<&Options::skip>},

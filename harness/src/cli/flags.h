@@ -41,6 +41,7 @@ struct Options {
   bool verbose = false;     // -test.v or -test.v=true: the verbose text report
   bool json = false;        // -test.v=json: the JSON report instead of text
   bool failfast = false;    // -test.failfast
+  bool short_mode = false;  // -test.short: harness::Short() returns true
   std::chrono::nanoseconds timeout{0};  // -test.timeout, <= 0 means none
   // -test.list: when given, list the names this pattern selects, run nothing.
   std::optional<std::string> list;

@@ -36,7 +36,8 @@ std::string Describe(const Options& o) {
                                : FormatDuration(o.benchtime.duration))
       << " benchmem=" << o.benchmem << " count=" << o.count
       << " cpu=" << Quote(o.cpu) << " v=" << o.verbose << " json=" << o.json
-      << " failfast=" << o.failfast << " timeout=" << FormatDuration(o.timeout)
+      << " failfast=" << o.failfast << " short=" << o.short_mode
+      << " timeout=" << FormatDuration(o.timeout)
       << " list=" << (o.list ? Quote(*o.list) : "none") << " shard="
       << (o.shard ? std::to_string(o.shard->index) + "/" +
                         std::to_string(o.shard->total)
@@ -57,6 +58,7 @@ TEST(ParseCommandLineTest, Defaults) {
   EXPECT_FALSE(o.verbose);
   EXPECT_FALSE(o.json);
   EXPECT_FALSE(o.failfast);
+  EXPECT_FALSE(o.short_mode);
   EXPECT_EQ(o.timeout, nanoseconds{0});
   EXPECT_FALSE(o.list.has_value());
 
@@ -98,6 +100,7 @@ const AcceptCase kAccepted[] = {
     // ends the flags.
     {{"-test.benchmem"}, [](Options& o) { o.benchmem = true; }},
     {{"--test.failfast"}, [](Options& o) { o.failfast = true; }},
+    {{"-test.short"}, [](Options& o) { o.short_mode = true; }},
     {{"-test.benchmem", "false", "-test.v"},
      [](Options& o) { o.benchmem = true; }},
     {{"-test.benchmem", "-test.benchmem=0"}, [](Options&) {}},
@@ -204,7 +207,8 @@ TEST(ParseCommandLineTest, EveryTruthValueOfEveryBoolean) {
     bool Options::*member;
   };
   const Boolean kBooleans[] = {{"-test.benchmem", &Options::benchmem},
-                               {"--test.failfast", &Options::failfast}};
+                               {"--test.failfast", &Options::failfast},
+                               {"-test.short", &Options::short_mode}};
   const char* const kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
   const char* const kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
   for (const Boolean& flag : kBooleans) {
@@ -394,6 +398,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
       {"  -test.list pattern", ""},
       {"  -test.run pattern", ""},
       {"  -test.shard index/total", ""},
+      {"  -test.short", ""},
       {"  -test.skip pattern", ""},
       {"  -test.timeout duration", ""},
       {"  -test.v", ""},

@@ -25,6 +25,7 @@
 #include "pattern.h"
 #include "quote.h"
 #include "registry.h"
+#include "short_mode.h"
 #include "reporter.h"
 #include "runner_files.h"
 #include "standard_streams.h"
@@ -105,6 +106,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
       break;
   }
   const Options& options = parsed.options;
+  SetShort(options.short_mode);
 
   std::string error;
   const std::optional<TestEnvironment> environment =
