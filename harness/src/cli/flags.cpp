@@ -154,8 +154,25 @@ std::optional<std::string> SetTimeout(std::string_view value,
   return std::nullopt;
 }
 
+std::optional<std::string> SetShuffle(std::string_view value,
+                                      Options& options) {
+  if (value == "off" || value == "on") {
+    options.shuffle = {.mode = value == "on" ? ShuffleSetting::Mode::kOn
+                                             : ShuffleSetting::Mode::kOff};
+    return std::nullopt;
+  }
+  std::int64_t seed = 0;
+  auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), seed);
+  if (error != std::errc() || end != value.data() + value.size()) {
+    return "want off, on or a seed (a 64-bit integer)";
+  }
+  options.shuffle = {.mode = ShuffleSetting::Mode::kSeed, .seed = seed};
+  return std::nullopt;
+}
+
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 13> kFlags{{
+constexpr std::array<Flag, 14> kFlags{{
     {"test.bench", false, "pattern",
      "run the benchmarks whose names match pattern; none run when it is empty",
      "", SetText<&Options::bench>},
@@ -189,6 +206,11 @@ constexpr std::array<Flag, 13> kFlags{{
      "tell long tests to run a shorter version of themselves "
      "(harness::Short() returns true)",
      "", SetBool<&Options::short_mode>},
+    {"test.shuffle", false, "order",
+     "run the tests and the benchmarks in a random order: off, on (a seed "
+     "from the clock, printed so the order can be replayed) or the seed of "
+     "the order",
+     "off", SetShuffle},
     {"test.skip", false, "pattern",
      "leave out the tests and benchmarks whose names match pattern", "",
      SetText<&Options::skip>},

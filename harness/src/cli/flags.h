@@ -28,6 +28,14 @@ struct BenchTime {
   std::chrono::nanoseconds duration{1'000'000'000};  // otherwise, > 0
 };
 
+// -test.shuffle: off, on (a seed taken from the clock as the run starts) or
+// the seed itself.
+struct ShuffleSetting {
+  enum class Mode { kOff, kOn, kSeed };
+  Mode mode = Mode::kOff;
+  std::int64_t seed = 0;  // when kSeed
+};
+
 struct Options {
   // -test.run; empty selects every test, and so does a run without it
   // unless the environment gives a pattern (test_environment.h).
@@ -42,6 +50,7 @@ struct Options {
   bool json = false;        // -test.v=json: the JSON report instead of text
   bool failfast = false;    // -test.failfast
   bool short_mode = false;  // -test.short: harness::Short() returns true
+  ShuffleSetting shuffle;   // -test.shuffle
   std::chrono::nanoseconds timeout{0};  // -test.timeout, <= 0 means none
   // -test.list: when given, list the names this pattern selects, run nothing.
   std::optional<std::string> list;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -37,7 +39,8 @@ std::string Describe(const Options& o) {
       << " benchmem=" << o.benchmem << " count=" << o.count
       << " cpu=" << Quote(o.cpu) << " v=" << o.verbose << " json=" << o.json
       << " failfast=" << o.failfast << " short=" << o.short_mode
-      << " timeout=" << FormatDuration(o.timeout)
+      << " shuffle=" << static_cast<int>(o.shuffle.mode) << ":"
+      << o.shuffle.seed << " timeout=" << FormatDuration(o.timeout)
       << " list=" << (o.list ? Quote(*o.list) : "none") << " shard="
       << (o.shard ? std::to_string(o.shard->index) + "/" +
                         std::to_string(o.shard->total)
@@ -101,6 +104,19 @@ const AcceptCase kAccepted[] = {
     {{"-test.benchmem"}, [](Options& o) { o.benchmem = true; }},
     {{"--test.failfast"}, [](Options& o) { o.failfast = true; }},
     {{"-test.short"}, [](Options& o) { o.short_mode = true; }},
+    // -test.shuffle: off, on or a signed 64-bit seed; the last one wins.
+    {{"-test.shuffle=on"},
+     [](Options& o) { o.shuffle.mode = ShuffleSetting::Mode::kOn; }},
+    {{"-test.shuffle", "on", "-test.shuffle=off"}, [](Options&) {}},
+    {{"-test.shuffle=-9223372036854775808"},
+     [](Options& o) {
+       o.shuffle = {ShuffleSetting::Mode::kSeed,
+                    std::numeric_limits<std::int64_t>::min()};
+     }},
+    {{"-test.shuffle=42"},
+     [](Options& o) {
+       o.shuffle = {ShuffleSetting::Mode::kSeed, 42};
+     }},
     {{"-test.benchmem", "false", "-test.v"},
      [](Options& o) { o.benchmem = true; }},
     {{"-test.benchmem", "-test.benchmem=0"}, [](Options&) {}},
@@ -279,6 +295,16 @@ const RejectCase kRejected[] = {
      R"(invalid boolean value "JSON" for -test.v: invalid flag -test.v=JSON)"},
     {{"-test.v=json "},
      R"(invalid boolean value "json " for -test.v: invalid flag -test.v=json )"},
+    // Shuffle orders.
+    {{"-test.shuffle=ON"},
+     R"(invalid value "ON" for flag -test.shuffle: want off, on or a seed (a 64-bit integer))"},
+    {{"-test.shuffle="},
+     R"(invalid value "" for flag -test.shuffle: want off, on or a seed (a 64-bit integer))"},
+    {{"-test.shuffle=12x"},
+     R"(invalid value "12x" for flag -test.shuffle: want off, on or a seed (a 64-bit integer))"},
+    {{"-test.shuffle=9223372036854775808"},
+     R"(invalid value "9223372036854775808" for flag -test.shuffle: want off, on or a seed (a 64-bit integer))"},
+    {{"-test.shuffle"}, "flag needs an argument: -test.shuffle"},
     // Benchmark times.
     {{"-test.benchtime=0x"},
      R"(invalid value "0x" for flag -test.benchtime: invalid count)"},
@@ -399,6 +425,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
       {"  -test.run pattern", ""},
       {"  -test.shard index/total", ""},
       {"  -test.short", ""},
+      {"  -test.shuffle order", "(default off)"},
       {"  -test.skip pattern", ""},
       {"  -test.timeout duration", ""},
       {"  -test.v", ""},

@@ -17,6 +17,7 @@
 #include "harness/bench_context.h"
 #include "iterations.h"
 #include "routine_call.h"
+#include "shuffle.h"
 #include "standard_streams.h"
 
 namespace harness::detail {
@@ -204,6 +205,7 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
     }
   }
   if (selected.empty() || settings.count == 0) return true;
+  if (settings.shuffle) Shuffle(selected, *settings.shuffle);
 
   reporter.BenchmarksSelected(
       {.names = names,

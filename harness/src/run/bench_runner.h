@@ -11,6 +11,7 @@
 #define HARNESS_SRC_BENCH_RUNNER_H_
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct BenchRunSettings {
   // Its run pattern is -test.bench, never empty: benchmarks were asked for.
   Selection selection;
   Shard shard;  // of the benchmarks the selection takes
+  // The seed of -test.shuffle, which reorders the benchmarks of the shard;
+  // none keeps the registry's order.
+  std::optional<std::int64_t> shuffle;
 };
 
 // Runs the selected benchmarks, reporting each measurement to `reporter`;

@@ -6,7 +6,9 @@
 // passed, report the verdict, and choose the exit status.
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,9 +27,9 @@
 #include "pattern.h"
 #include "quote.h"
 #include "registry.h"
-#include "short_mode.h"
 #include "reporter.h"
 #include "runner_files.h"
+#include "short_mode.h"
 #include "standard_streams.h"
 #include "test_environment.h"
 #include "test_runner.h"
@@ -81,6 +83,21 @@ std::unique_ptr<Reporter> MakeReporter(const Options& options,
     WriteError("testing: cannot write the JSON report: " + error + "\n");
   }
   return reporter;
+}
+
+// The seed that -test.shuffle asks for, or none when it is off.
+std::optional<std::int64_t> ShuffleSeed(const ShuffleSetting& shuffle) {
+  switch (shuffle.mode) {
+    case ShuffleSetting::Mode::kOff:
+      return std::nullopt;
+    case ShuffleSetting::Mode::kOn:
+      return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+          .count();
+    case ShuffleSetting::Mode::kSeed:
+      return shuffle.seed;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -156,6 +173,10 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   const std::unique_ptr<Reporter> reporter =
       MakeReporter(options, suite.PackagePath());
   if (reporter == nullptr) return kStatusFailed;
+  // Printed before anything runs, so that any run's order can be replayed;
+  // the JSON report makes it an output event of its own.
+  const std::optional<std::int64_t> shuffle = ShuffleSeed(options.shuffle);
+  if (shuffle) WriteReport("-test.shuffle " + std::to_string(*shuffle) + "\n");
 
   TestRunSettings test_settings;
   test_settings.failfast = options.failfast;
@@ -163,6 +184,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   test_settings.procs = *procs;
   test_settings.selection = {.run = Pointer(run), .skip = Pointer(skip)};
   test_settings.shard = shard;
+  test_settings.shuffle = shuffle;
   TestRunResult tests;
   {
     Watchdog watchdog(options.timeout);
@@ -187,6 +209,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
     bench_settings.procs = *procs;
     bench_settings.selection = {.run = Pointer(bench), .skip = Pointer(skip)};
     bench_settings.shard = shard;
+    bench_settings.shuffle = shuffle;
     passed = RunBenchmarks(suite.Benchmarks(), bench_settings, *reporter);
   }
 

@@ -8,6 +8,7 @@
 #include "harness/test_context.h"
 #include "routine_call.h"
 #include "run_state.h"
+#include "shuffle.h"
 
 namespace harness::detail {
 
@@ -60,6 +61,7 @@ TestRunResult RunTests(std::span<const Test> tests,
       selected.push_back(&test);
     }
   }
+  if (settings.shuffle) Shuffle(selected, *settings.shuffle);
   TestRunResult result;
   if (selected.empty() || settings.count == 0) return result;
 

@@ -4,6 +4,7 @@
 #define HARNESS_SRC_TEST_RUNNER_H_
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct TestRunSettings {
   std::vector<int> procs;
   Selection selection;
   Shard shard;  // of the tests the selection takes
+  // The seed of -test.shuffle, which reorders the tests of the shard; none
+  // keeps the registry's order.
+  std::optional<std::int64_t> shuffle;
 };
 
 struct TestRunResult {
