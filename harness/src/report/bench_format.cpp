@@ -1,34 +1,17 @@
 // The result line of a benchmark, built piece by piece with snprintf.
 //
-// The time per operation is printed with a width and a precision chosen by
-// its magnitude: each row of the table trades one more decimal for one more
-// character of width, so the integer part ends in the same column whatever
-// the row, and at least four significant figures show from 0.001 up. The row
-// limits sit half a unit of the last printed digit below each power of ten,
-// where rounding would carry into a new integer digit (99.995 prints as
-// "100.0", not "100.00").
+// The time per operation is printed with the decimals its magnitude calls for
+// (MetricDecimals) and one more character of width for each decimal, so the
+// integer part ends in the same column, the tenth, whatever the row.
 #include "bench_format.h"
 
 #include <cinttypes>
-#include <cmath>
-#include <cstdarg>
-#include <cstdio>
+
+#include "metric_decimals.h"
+#include "printf.h"
 
 namespace harness::detail {
 namespace {
-
-[[gnu::format(printf, 1, 2)]] std::string Printf(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::va_list copy;
-  va_copy(copy, args);
-  const int size = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
-  va_end(args);
-  return text;
-}
 
 std::string ProcsSuffix(int procs) {
   return procs == 1 ? std::string() : Printf("-%d", procs);
@@ -57,31 +40,8 @@ std::string NameField(std::string_view name, int procs, int width) {
 }
 
 std::string FormatMetric(double y, std::string_view unit) {
-  const double magnitude = std::fabs(y);
-  int width = 18;
-  int precision = 7;
-  if (magnitude == 0 || magnitude >= 999.95) {
-    width = 10;
-    precision = 0;
-  } else if (magnitude >= 99.995) {
-    width = 12;
-    precision = 1;
-  } else if (magnitude >= 9.9995) {
-    width = 13;
-    precision = 2;
-  } else if (magnitude >= 0.99995) {
-    width = 14;
-    precision = 3;
-  } else if (magnitude >= 0.099995) {
-    width = 15;
-    precision = 4;
-  } else if (magnitude >= 0.0099995) {
-    width = 16;
-    precision = 5;
-  } else if (magnitude >= 0.00099995) {
-    width = 17;
-    precision = 6;
-  }
+  const int precision = MetricDecimals(y);
+  const int width = precision == 0 ? 10 : 11 + precision;
   return Printf("%*.*f %.*s", width, precision, y,
                 static_cast<int>(unit.size()), unit.data());
 }

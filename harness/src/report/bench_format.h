@@ -31,12 +31,9 @@ int NameWidth(std::span<const std::string_view> names, int max_procs);
 // "%-*s\t" of DisplayName(name, procs).
 std::string NameField(std::string_view name, int procs, int width);
 
-// The value y with its unit, by the first row that fits its magnitude |y|
-// (NaN falls to the last row):
-//   y == 0 or y >= 999.95 -> "%10.0f %s"   y >= 99.995 -> "%12.1f %s"
-//   y >= 9.9995 -> "%13.2f %s"             y >= 0.99995 -> "%14.3f %s"
-//   y >= 0.099995 -> "%15.4f %s"           y >= 0.0099995 -> "%16.5f %s"
-//   y >= 0.00099995 -> "%17.6f %s"         otherwise "%18.7f %s"
+// "%*.*f %s" of y and its unit: MetricDecimals(y) decimals in a width that
+// ends the integer part in the tenth column, "%10.0f %s" for no decimals up
+// to "%18.7f %s" for seven.
 std::string FormatMetric(double y, std::string_view unit);
 
 // Everything after the name field, line feed included: "%8d" of n; unless

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base_name.h"
 #include "bench_header.h"
 #include "cpu_brand.h"
 #include "crash_report.h"
@@ -25,14 +26,6 @@ std::string_view OutcomeWord(Outcome outcome) {
 
 double Seconds(std::chrono::nanoseconds elapsed) {
   return std::chrono::duration<double>(elapsed).count();
-}
-
-// The base name, as the text report shows the file of a log call.
-std::string_view BaseName(std::string_view path) {
-  if (const auto slash = path.rfind('/'); slash != std::string_view::npos) {
-    path.remove_prefix(slash + 1);
-  }
-  return path;
 }
 
 }  // namespace

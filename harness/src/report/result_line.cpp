@@ -1,15 +1,13 @@
 #include "result_line.h"
 
-#include <cstdio>
+#include "base_name.h"
+#include "printf.h"
 
 namespace harness::detail {
 
 std::string FormatLogEntry(const char* file, int line,
                            std::string_view message) {
-  std::string_view base = file == nullptr ? "" : file;
-  if (const auto slash = base.rfind('/'); slash != std::string_view::npos) {
-    base.remove_prefix(slash + 1);
-  }
+  std::string_view base = BaseName(file == nullptr ? "" : file);
   if (base.empty()) base = "???";
   if (line <= 0) line = 1;
 
@@ -28,10 +26,7 @@ std::string FormatLogEntry(const char* file, int line,
 }
 
 std::string FormatSeconds(std::chrono::nanoseconds elapsed) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2fs",
-                std::chrono::duration<double>(elapsed).count());
-  return buffer;
+  return Printf("%.2fs", std::chrono::duration<double>(elapsed).count());
 }
 
 std::string FormatResultLine(std::string_view status, std::string_view name,

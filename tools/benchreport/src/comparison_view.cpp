@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "number_format.h"
+#include "printf.h"
 #include "summary.h"
 #include "table.h"
 
 namespace benchreport {
+
+using harness::detail::Printf;
+
 namespace {
 
 std::string Plural(std::size_t count, const char* one, const char* many) {

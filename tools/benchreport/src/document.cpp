@@ -2,9 +2,12 @@
 #include "document.h"
 
 #include "number_format.h"
+#include "printf.h"
 #include "summary.h"
 
 namespace benchreport {
+
+using harness::detail::Printf;
 
 std::string Write(const Document& document, Format format) {
   const bool markdown = format == Format::kMarkdown;

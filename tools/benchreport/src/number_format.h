@@ -13,10 +13,10 @@
 
 namespace benchreport {
 
-// A median of `metric`. For ns/op the decimals follow the magnitude as in a
-// result line ("1234", "123.4", "12.34", "1.234", "0.1234", down to seven
-// decimals); 0 is "0". B/op and allocs/op medians are whole or halves ("3",
-// "2.5").
+// A median of `metric`. For ns/op the decimals are those of the harness's
+// result lines (MetricDecimals: "1234", "123.4", "12.34", "1.234", "0.1234",
+// down to seven decimals); 0 is "0". B/op and allocs/op medians are whole or
+// halves ("3", "2.5").
 std::string FormatValue(double value, Metric metric);
 
 // A RelativeSpread: "±?" for nullopt, "±0%", one decimal below 9.95% ("±3.2%"),
@@ -39,9 +39,6 @@ std::string FormatRatio(double ratio);
 // faithfully, so that the mean of 3.51 and 3.61 reads 3.56 and not
 // 3.5599999999999996.
 std::string FormatFull(double value);
-
-// snprintf into a std::string.
-[[gnu::format(printf, 1, 2)]] std::string Printf(const char* format, ...);
 
 }  // namespace benchreport
 

@@ -16,9 +16,13 @@
 #include <vector>
 
 #include "number_format.h"
+#include "printf.h"
 #include "statistics.h"
 
 namespace benchreport {
+
+using harness::detail::Printf;
+
 namespace {
 
 constexpr double kWidth = 800;
