@@ -4,19 +4,16 @@
 #
 #   json_case.sh EXECUTABLE CASE-FILE
 #
-# The case file is laid out as for run_case.sh: a few settings, then the
-# expected standard output and standard error.
+# The case file is read as ../case_file.sh describes; besides args, env and
+# status, this runner reads:
 #
-#   # args: -test.v=json -test.run=Escapes   (shell words)
-#   # status: 1
 #   # lines: any      (optional: log lines are not compared, for a suite
 #                      whose source keeps changing)
 #   # summary: FILTER (optional: a jq filter over the array of all events,
 #                      whose output is compared instead of the events)
-#   @@ stdout
-#   ... the events, normalised, as jq -c writes them, or the summary
-#   @@ stderr
-#   ...
+#
+# and the expected standard output is the events, normalised, as jq -c
+# writes them, or the summary.
 #
 # Before anything is compared, standard output must be valid UTF-8 with no
 # control byte but the line feed ending each line, every line must parse on
@@ -31,25 +28,12 @@ command -v jq >/dev/null || { echo "jq is needed: apt-get install jq" >&2; exit 
 executable=$1
 case_file=$2
 here=$(dirname "$0")
-name=$(basename "$executable")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/../case_file.sh"
 
-setting() { sed -n "s/^# $1: //p" "$case_file" | head -n 1; }
-eval "args=($(setting args))"
-expected_status=$(setting status)
 lines=$(setting lines)
 summary=$(setting summary)
 
-awk -v out="$work/expected.out" -v err="$work/expected.err" '
-  /^@@ stdout$/ { file = out; printf "" > out; next }
-  /^@@ stderr$/ { file = err; printf "" > err; next }
-  file != ""    { print > file }
-' "$case_file"
-touch "$work/expected.out" "$work/expected.err"
-
-(exec -a "$name" "$executable" "${args[@]}") <&- >"$work/raw.out" \
-  2>"$work/actual.err"
+case_run >"$work/raw.out"
 status=$?
 
 failed=0
@@ -87,13 +71,9 @@ else
     jq -c -L "$here" "include \"events\"; $normalise" "$work/events" \
       >"$work/actual.out"
   fi
-  diff -u --label "expected stdout" --label "actual stdout" \
-    "$work/expected.out" "$work/actual.out" || failed=1
+  case_diff out "$work/expected.out" "$work/actual.out" || failed=1
 fi
 
-diff -u --label "expected stderr" --label "actual stderr" \
-  "$work/expected.err" "$work/actual.err" || failed=1
-if [[ $status != "${expected_status:-0}" ]]; then
-  problem "exit status: expected ${expected_status:-0}, got $status"
-fi
+case_diff err "$work/expected.err" "$work/actual.err" || failed=1
+case_check_status "$status" || failed=1
 exit $failed
