@@ -1,5 +1,6 @@
-// The dispatch-cost routines timed by Google Benchmark, the field's reference,
-// so that our figures can be checked against its figures for the same code.
+// The dispatch-cost routines and the bare workloads of precision_test timed by
+// the reference library, so that our figures can be checked against its
+// figures for the same code.
 //
 // The suite's source is compiled into this program, as write_routines_test
 // does, so that both time the very same four routines, inlined into their
@@ -34,6 +35,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "write_routines.h"
+#include "workloads.h"
 
 namespace {
 
@@ -71,6 +73,28 @@ void ReferenceGenericNoInline(benchmark::State& state) {
   }
 }
 
+void ReferenceMulAddChain(benchmark::State& state) {
+  std::uint64_t x = 1;
+  for (auto _ : state) {
+    x = workloads::MulAdd(x);
+    harness::Keep(x);
+  }
+}
+
+void ReferenceVirtualSink(benchmark::State& state) {
+  bytes::ByteSink& sink = workloads::CountingSink();
+  for (auto _ : state) {
+    workloads::WriteOneByte(sink);
+  }
+}
+
+void ReferenceNewDelete(benchmark::State& state) {
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    workloads::NewDelete(i++);
+  }
+}
+
 // Named as our benchmarks are, so that the figures of the two line up.
 const struct {
   const char* name;
@@ -80,6 +104,9 @@ const struct {
     {"BenchmarkInterfaceNoInline", ReferenceInterfaceNoInline},
     {"BenchmarkGeneric", ReferenceGeneric},
     {"BenchmarkGenericNoInline", ReferenceGenericNoInline},
+    {"BenchmarkMulAddChain", ReferenceMulAddChain},
+    {"BenchmarkVirtualSink", ReferenceVirtualSink},
+    {"BenchmarkNewDelete", ReferenceNewDelete},
 };
 
 // Our default benchmark time.
