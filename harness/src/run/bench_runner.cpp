@@ -14,6 +14,7 @@
 #include "bench_format.h"
 #include "bench_state.h"
 #include "crash_report.h"
+#include "duration.h"
 #include "harness/bench_context.h"
 #include "iterations.h"
 #include "routine_call.h"
@@ -30,61 +31,90 @@ using Clock = std::chrono::steady_clock;
 std::mutex benchmark_lock;
 
 // One call of the routine with `n` iterations, timed from just before the
-// call to its return.
-void Call(const Benchmark& benchmark, BenchState& state, std::int64_t n) {
+// call to its return; returns how long the call lasted by the wall clock.
+Clock::duration Call(const Benchmark& benchmark, BenchState& state,
+                     std::int64_t n) {
   std::lock_guard lock(benchmark_lock);
   // Hand freed memory back first, so that this call does not pay for the
   // previous one's garbage, nor profit from its warm free lists.
   malloc_trim(0);
   BenchContext b(state, n);
+  const auto start = Clock::now();
   InvokeRoutine(state, [&] {
     state.ResetTimer();
     state.StartTimer();
     benchmark.function(b);
   });
   state.StopTimer();
+  return Clock::now() - start;
 }
 
 struct LastCall {
   std::int64_t n = 0;
   Clock::duration elapsed{};
   AllocCounts allocs;
+  Clock::duration wall{};
 };
 
-LastCall Figures(const BenchState& state, std::int64_t n) {
-  return {n, state.Elapsed(), state.Allocs()};
+LastCall Figures(const BenchState& state, std::int64_t n,
+                 Clock::duration wall) {
+  return {n, state.Elapsed(), state.Allocs(), wall};
+}
+
+// Durations in the wall-clock note, to three significant digits: the exact
+// nanoseconds say nothing more there.
+std::chrono::nanoseconds RoundedForNote(Clock::duration d) {
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+  std::int64_t unit = 1;
+  while (ns / unit >= 1000) unit *= 10;
+  return std::chrono::nanoseconds(ns / unit * unit);
 }
 
 bool Ended(const BenchState& state) {
   return state.Failed() || state.Skipped();
 }
 
-// The calls after the probe, on a thread of their own.
+// The calls after the probe, on a thread of their own. With a duration
+// benchmark time they stop at the wall-clock bound too; `display_name` is
+// what the note that says so names.
 LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
-                     const BenchTime& benchtime, LastCall last) {
+                     const BenchTime& benchtime, LastCall last,
+                     std::string_view display_name) {
   RunOnOwnThread([&] {
     if (benchtime.is_count) {
       if (benchtime.count > 1) {
-        Call(benchmark, state, benchtime.count);
-        last = Figures(state, benchtime.count);
+        const Clock::duration wall = Call(benchmark, state, benchtime.count);
+        last = Figures(state, benchtime.count, wall);
       }
       return;
     }
+    const std::chrono::nanoseconds bound = WallClockBound(benchtime.duration);
     while (!Ended(state) && last.elapsed < benchtime.duration &&
-           last.n < kMaxIterations) {
-      const std::int64_t n =
-          NextIterations(last.n, last.elapsed, benchtime.duration);
-      Call(benchmark, state, n);
-      last = Figures(state, n);
+           last.n < kMaxIterations && last.wall < bound) {
+      const std::int64_t n = CapToWallClock(
+          NextIterations(last.n, last.elapsed, benchtime.duration), last.n,
+          last.wall, bound);
+      const Clock::duration wall = Call(benchmark, state, n);
+      last = Figures(state, n, wall);
+    }
+    if (!Ended(state) && last.elapsed < benchtime.duration &&
+        last.n < kMaxIterations) {
+      WriteError("testing: " + std::string(display_name) +
+                 ": the timer was stopped for most of the wall time (it ran " +
+                 FormatDuration(RoundedForNote(last.elapsed)) +
+                 " of the last call's " +
+                 FormatDuration(RoundedForNote(last.wall)) +
+                 "); N grows no further past the wall-clock bound of " +
+                 FormatDuration(bound) + "\n");
     }
   });
   return last;
 }
 
 std::unique_ptr<BenchState> Probe(const Benchmark& benchmark,
-                                  LogSink* live_log) {
+                                  LogSink* live_log, Clock::duration& wall) {
   auto state = std::make_unique<BenchState>(benchmark.name, live_log);
-  RunOnOwnThread([&] { Call(benchmark, *state, 1); });
+  RunOnOwnThread([&] { wall = Call(benchmark, *state, 1); });
   return state;
 }
 
@@ -109,7 +139,7 @@ class Runner {
       const std::string display_name = DisplayName(benchmark.name, procs);
       const RunningRoutine running(display_name);
       reporter_.MeasurementStarted({.name = benchmark.name, .procs = procs});
-      state = Probe(benchmark, reporter_.LiveLog());
+      state = Probe(benchmark, reporter_.LiveLog(), probe_wall_);
     }
     bool first = true;
     for (int procs : settings_.procs) {
@@ -121,12 +151,14 @@ class Runner {
         if (!first) {
           reporter_.MeasurementStarted(
               {.name = benchmark.name, .procs = procs});
-          state = Probe(benchmark, reporter_.LiveLog());
+          state = Probe(benchmark, reporter_.LiveLog(), probe_wall_);
         }
         first = false;
         // A benchmark that cannot complete a measurement is not measured
         // again under other counts.
-        if (!Measure(benchmark, procs, *state, start)) return !state->Failed();
+        if (!Measure(benchmark, procs, *state, start, display_name)) {
+          return !state->Failed();
+        }
       }
     }
     return true;
@@ -136,11 +168,12 @@ class Runner {
   // Completes the measurement that `state`'s probe began and reports it;
   // returns false when the benchmark failed or skipped.
   bool Measure(const Benchmark& benchmark, int procs, BenchState& state,
-               Clock::time_point start) {
-    LastCall last = Figures(state, 1);
+               Clock::time_point start, std::string_view display_name) {
+    LastCall last = Figures(state, 1, probe_wall_);
     if (!Ended(state)) {
       reporter_.ProbePassed({.name = benchmark.name, .procs = procs});
-      last = MeasureRest(benchmark, state, settings_.benchtime, last);
+      last = MeasureRest(benchmark, state, settings_.benchtime, last,
+                         display_name);
     }
     if (Ended(state)) {
       const std::string log = state.TakeLog();
@@ -187,6 +220,7 @@ class Runner {
 
   const BenchRunSettings& settings_;
   Reporter& reporter_;
+  Clock::duration probe_wall_{};  // of the probe that began the measurement
   bool memory_warning_printed_ = false;
 };
 

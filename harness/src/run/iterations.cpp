@@ -17,6 +17,16 @@
 // largest N, since a call with it ends the measurement whatever it lasts. A
 // call that lasted under a millisecond gives a rate too noisy to trust even
 // that far, so growth from it is limited to 100 times.
+//
+// The wall clock bounds a measurement as well: a benchmark that stops its
+// timer for most of each iteration measures little time per call, so N
+// would grow to the largest count and the calls would last far longer than
+// the goal. N is therefore also kept to what the previous call's wall-clock
+// rate predicts to end just past five times the goal, and the call that
+// passes that bound is the last. Five times leaves room for the usual
+// set-up outside the timer (a stopped timer around per-iteration set-up of
+// half the iteration's time costs only double), and bounds a measurement at
+// about six times the goal, growth included.
 #include "iterations.h"
 
 #include <algorithm>
@@ -53,6 +63,21 @@ std::int64_t NextIterations(std::int64_t previous_n, nanoseconds elapsed,
   next = std::max(next, previous + 1);
   next = std::min(next, static_cast<long double>(kMaxIterations));
   return static_cast<std::int64_t>(next);
+}
+
+std::chrono::nanoseconds WallClockBound(std::chrono::nanoseconds goal) {
+  constexpr std::int64_t kFactor = 5;
+  if (goal > nanoseconds::max() / kFactor) return nanoseconds::max();
+  return goal * kFactor;
+}
+
+std::int64_t CapToWallClock(std::int64_t next_n, std::int64_t previous_n,
+                            nanoseconds wall, nanoseconds bound) {
+  const long double wall_ns = std::max<std::int64_t>(wall.count(), 1);
+  const long double cap = static_cast<long double>(bound.count()) *
+                          previous_n * 6 / (wall_ns * 5);
+  if (next_n <= cap) return next_n;
+  return std::max(static_cast<std::int64_t>(cap), previous_n + 1);
 }
 
 }  // namespace harness::detail

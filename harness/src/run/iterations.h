@@ -23,6 +23,21 @@ std::int64_t NextIterations(std::int64_t previous_n,
                             std::chrono::nanoseconds elapsed,
                             std::chrono::nanoseconds goal);
 
+// How long a call may last by the wall clock, for a duration benchmark time
+// `goal`: five times the goal. The timer may be stopped for most of each
+// iteration, and then N grows on measured time alone, towards calls that last
+// many times the goal; no call follows one that lasted this long.
+std::chrono::nanoseconds WallClockBound(std::chrono::nanoseconds goal);
+
+// The largest N for the call after one with `previous_n` iterations that
+// lasted `wall` by the wall clock, so that it is predicted to end at most 20%
+// beyond `bound`, the first call past it being the last: `next_n` itself
+// when that fits, else the prediction, but never less than previous_n + 1. A
+// wall time below 1ns is taken as 1ns.
+std::int64_t CapToWallClock(std::int64_t next_n, std::int64_t previous_n,
+                            std::chrono::nanoseconds wall,
+                            std::chrono::nanoseconds bound);
+
 }  // namespace harness::detail
 
 #endif  // HARNESS_SRC_ITERATIONS_H_

@@ -123,5 +123,63 @@ TEST(NextIterationsTest, SimulatedMeasurementEndsSoonAfterTheGoal) {
   }
 }
 
+TEST(WallClockTest, BoundIsFiveTimesTheGoal) {
+  EXPECT_EQ(WallClockBound(kSecond), seconds(5));
+  EXPECT_EQ(WallClockBound(milliseconds(200)), seconds(1));
+  EXPECT_EQ(WallClockBound(nanoseconds::max()), nanoseconds::max());
+}
+
+TEST(WallClockTest, CapFollowsTheWallClockRate) {
+  struct Case {
+    std::int64_t next_n;
+    std::int64_t previous_n;
+    nanoseconds wall;
+    std::int64_t expected;
+  } cases[] = {
+      // The timer ran for the whole call: the goal-based N is far below the
+      // cap and is kept.
+      {1'200'000, 1'000, milliseconds(1), 1'200'000},
+      // The timer ran for a thousandth of the call: N is cut to what ends
+      // 20% past the bound of 5s.
+      {1'000'000'000, 10'000, milliseconds(10), 6'000'000},
+      {100, 1, microseconds(100), 100},
+      {100'000, 1'000, seconds(1), 6'000},
+      // A previous call already near the bound still grows by one.
+      {1'000'000, 1'000, seconds(6), 1'001},
+      {1'000'000, 1'000, hours(1), 1'001},
+      // A wall time too short for the clock still gives a rate.
+      {kMaxIterations, 1, nanoseconds(0), kMaxIterations},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "next " << c.next_n << ", previous "
+                                    << c.previous_n << ", wall "
+                                    << c.wall.count() << "ns");
+    EXPECT_EQ(CapToWallClock(c.next_n, c.previous_n, c.wall, seconds(5)),
+              c.expected);
+  }
+}
+
+// A benchmark whose timer runs for a millionth of each iteration, simulated
+// as the runner drives it: the measurement ends within the bound (plus the
+// 20% a last call may overshoot) instead of growing N to the maximum.
+TEST(WallClockTest, StoppedTimerMeasurementEndsNearTheBound) {
+  const nanoseconds goal = milliseconds(200);
+  const nanoseconds bound = WallClockBound(goal);
+  const double wall_ns_per_op = 130;
+  const double timed_ns_per_op = wall_ns_per_op / 1e6;
+  std::int64_t n = 1;
+  nanoseconds total{0};
+  for (int calls = 1;; ++calls) {
+    ASSERT_LT(calls, 100) << "N does not converge";
+    const nanoseconds elapsed(static_cast<std::int64_t>(n * timed_ns_per_op));
+    const nanoseconds wall(static_cast<std::int64_t>(n * wall_ns_per_op));
+    total += wall;
+    if (elapsed >= goal || n >= kMaxIterations || wall >= bound) break;
+    n = CapToWallClock(NextIterations(n, elapsed, goal), n, wall, bound);
+  }
+  EXPECT_LT(n, kMaxIterations);
+  EXPECT_LE(total.count(), 3 * bound.count()) << "N " << n;
+}
+
 }  // namespace
 }  // namespace harness::detail
