@@ -34,8 +34,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bytes/byte_buffer.h"
-#include "write_routines.h"
 #include "workloads.h"
+#include "write_routines.h"
 
 namespace {
 

@@ -66,8 +66,7 @@ TEST_F(HardwareCountersTest, CountsOnlyBetweenStartAndStop) {
   counters_->Stop();
   counters_->Stop();
   EXPECT_GE(Faults(), counted + kPages);
-  EXPECT_EQ(counters_->Totals()[2], 0u)
-      << "an event beyond those opened";
+  EXPECT_EQ(counters_->Totals()[2], 0u) << "an event beyond those opened";
 }
 
 TEST_F(HardwareCountersTest, ThreadsStartedLaterAreCounted) {
@@ -105,8 +104,8 @@ TEST(HardwareCountersOpenTest, RefusalsSayWhy) {
   for (const auto& c : kCases) {
     std::string error;
     EXPECT_EQ(HardwareCounters::Open(c.events, error), nullptr) << c.name;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": "
-                                                       << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos)
+        << c.name << ": " << error;
   }
 }
 

@@ -79,8 +79,7 @@ std::string NoiseWarnings(const NoiseConditions& conditions) {
       if (!governors.empty()) governors += ", ";
       governors += governor;
     }
-    warn("the CPU frequency governor is " + governors +
-         ", not performance");
+    warn("the CPU frequency governor is " + governors + ", not performance");
   }
   if (conditions.sanitized) warn("the harness was built with sanitizers");
   if (!conditions.optimised) {
@@ -89,8 +88,7 @@ std::string NoiseWarnings(const NoiseConditions& conditions) {
   if (conditions.load_average &&
       *conditions.load_average > conditions.usable_procs) {
     warn("the load average, " + Fixed(*conditions.load_average, 2) +
-         ", exceeds the " + Processors(conditions.usable_procs) +
-         " available");
+         ", exceeds the " + Processors(conditions.usable_procs) + " available");
   }
   if (conditions.max_procs_asked > conditions.usable_procs) {
     warn("-test.cpu asks for " + Processors(conditions.max_procs_asked) +

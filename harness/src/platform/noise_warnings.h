@@ -19,11 +19,11 @@ struct NoiseConditions {
   // the process may use run under, each once, in sorted order; empty where
   // /sys tells nothing (no cpufreq driver, as in most virtual machines).
   std::vector<std::string> slow_governors;
-  bool sanitized = false;   // built with AddressSanitizer or ThreadSanitizer
-  bool optimised = true;    // built with optimisation
+  bool sanitized = false;  // built with AddressSanitizer or ThreadSanitizer
+  bool optimised = true;   // built with optimisation
   std::optional<double> load_average;  // over the last minute, when known
-  int usable_procs = 1;     // processors the process may use
-  int max_procs_asked = 1;  // the largest count of -test.cpu
+  int usable_procs = 1;                // processors the process may use
+  int max_procs_asked = 1;             // the largest count of -test.cpu
 };
 
 // The conditions of this machine and build; `usable_procs` and

@@ -24,17 +24,19 @@ TEST(NoiseWarningsTest, EachConditionAloneGivesItsLine) {
   } kCases[] = {
       {"quiet", [](NoiseConditions&) {}, ""},
       {"governors",
-       [](NoiseConditions& c) { c.slow_governors = {"ondemand", "powersave"}; },
-       kPrefix +
-           "the CPU frequency governor is ondemand, powersave, not "
-           "performance\n"},
+       [](NoiseConditions& c) {
+         c.slow_governors = {"ondemand", "powersave"};
+       },
+       kPrefix + "the CPU frequency governor is ondemand, powersave, not "
+                 "performance\n"},
       {"sanitizers", [](NoiseConditions& c) { c.sanitized = true; },
        kPrefix + "the harness was built with sanitizers\n"},
       {"unoptimised", [](NoiseConditions& c) { c.optimised = false; },
        kPrefix + "the harness was built without optimisation\n"},
       {"load above the processors",
        [](NoiseConditions& c) { c.load_average = 4.01; },
-       kPrefix + "the load average, 4.01, exceeds the 4 processors available\n"},
+       kPrefix +
+           "the load average, 4.01, exceeds the 4 processors available\n"},
       {"load equal to the processors",
        [](NoiseConditions& c) { c.load_average = 4.0; }, ""},
       {"load unknown", [](NoiseConditions& c) { c.load_average.reset(); }, ""},

@@ -99,20 +99,20 @@ LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
     }
     if (!Ended(state) && last.elapsed < benchtime.duration &&
         last.n < kMaxIterations) {
-      WriteError("testing: " + std::string(display_name) +
-                 ": the timer was stopped for most of the wall time (it ran " +
-                 FormatDuration(RoundedForNote(last.elapsed)) +
-                 " of the last call's " +
-                 FormatDuration(RoundedForNote(last.wall)) +
-                 "); N grows no further past the wall-clock bound of " +
-                 FormatDuration(bound) + "\n");
+      WriteError(
+          "testing: " + std::string(display_name) +
+          ": the timer was stopped for most of the wall time (it ran for " +
+          FormatDuration(RoundedForNote(last.elapsed)) +
+          " of the last call's " + FormatDuration(RoundedForNote(last.wall)) +
+          "); N grows no further past the wall-clock bound of " +
+          FormatDuration(bound) + "\n");
     }
   });
   return last;
 }
 
-std::unique_ptr<BenchState> Probe(const Benchmark& benchmark,
-                                  LogSink* live_log, Clock::duration& wall) {
+std::unique_ptr<BenchState> Probe(const Benchmark& benchmark, LogSink* live_log,
+                                  Clock::duration& wall) {
   auto state = std::make_unique<BenchState>(benchmark.name, live_log);
   RunOnOwnThread([&] { wall = Call(benchmark, *state, 1); });
   return state;

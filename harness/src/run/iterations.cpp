@@ -74,8 +74,8 @@ std::chrono::nanoseconds WallClockBound(std::chrono::nanoseconds goal) {
 std::int64_t CapToWallClock(std::int64_t next_n, std::int64_t previous_n,
                             nanoseconds wall, nanoseconds bound) {
   const long double wall_ns = std::max<std::int64_t>(wall.count(), 1);
-  const long double cap = static_cast<long double>(bound.count()) *
-                          previous_n * 6 / (wall_ns * 5);
+  const long double cap =
+      static_cast<long double>(bound.count()) * previous_n * 6 / (wall_ns * 5);
   if (next_n <= cap) return next_n;
   return std::max(static_cast<std::int64_t>(cap), previous_n + 1);
 }

@@ -151,9 +151,9 @@ TEST(WallClockTest, CapFollowsTheWallClockRate) {
       {kMaxIterations, 1, nanoseconds(0), kMaxIterations},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "next " << c.next_n << ", previous "
-                                    << c.previous_n << ", wall "
-                                    << c.wall.count() << "ns");
+    SCOPED_TRACE(testing::Message()
+                 << "next " << c.next_n << ", previous " << c.previous_n
+                 << ", wall " << c.wall.count() << "ns");
     EXPECT_EQ(CapToWallClock(c.next_n, c.previous_n, c.wall, seconds(5)),
               c.expected);
   }
