@@ -8,6 +8,8 @@
 #   # env: TEST_SHARD_INDEX=1 XML_OUTPUT_FILE=  (shell words, each NAME=value
 #                                               exported for the run; optional)
 #   # status: 1                               (the exit status; 0 if absent)
+#   # noise: keep                               (keep the noise warnings; see
+#                                               case_drop_noise)
 #   @@ stdout
 #   ...
 #   @@ stderr
@@ -43,6 +45,15 @@ case_run() {
   (for variable in "${case_environment[@]}"; do export "$variable"; done
    exec -a "$(basename "$executable")" "$executable" "${case_args[@]}") \
     <&- 2>"$work/actual.err"
+}
+
+# case_drop_noise FILE: deletes from FILE, a captured standard error, the
+# warnings that timings may be noisy, unless the case says "noise: keep".
+# They depend on the machine and the build (its load, its governors,
+# sanitizers), not on what a case tests.
+case_drop_noise() {
+  [[ $(setting noise) == keep ]] && return 0
+  sed -i '/^testing: warning: timings may be noisy: /d' "$1"
 }
 
 # case_diff STREAM EXPECTED ACTUAL: the differences as a unified diff labelled

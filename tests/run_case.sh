@@ -12,8 +12,9 @@
 #
 # Before comparing, only what varies between runs is normalised: test
 # durations "(1.23s)" become "(N.NNs)", ns/op figures and their padding
-# become "\tNS ns/op", and the "cpu: " line's value becomes CPU. A missing
-# final line feed shows up as a line "\ no line feed at end".
+# become "\tNS ns/op", and the "cpu: " line's value becomes CPU; the noise
+# warnings go (case_drop_noise). A missing final line feed shows up as a line
+# "\ no line feed at end".
 set -uo pipefail
 
 executable=$1
@@ -35,6 +36,7 @@ case $stdout_is in
     wait ;;
   *) echo "unknown stdout-is: $stdout_is" >&2; exit 2 ;;
 esac
+case_drop_noise "$work/actual.err"
 
 normalise() {
   sed -E \

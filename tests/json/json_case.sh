@@ -20,7 +20,8 @@
 # its own as one JSON object (jq's fromjson), every event must have exactly
 # the members of its action with the right types, and the stream must be in
 # order (events.jq). Then the seconds, ns/op and processor name are
-# normalised away, since they vary.
+# normalised away, since they vary, and so are the warnings on standard error
+# that timings may be noisy.
 set -uo pipefail
 
 command -v jq >/dev/null || { echo "jq is needed: apt-get install jq" >&2; exit 2; }
@@ -74,6 +75,7 @@ else
   case_diff out "$work/expected.out" "$work/actual.out" || failed=1
 fi
 
+case_drop_noise "$work/actual.err"
 case_diff err "$work/expected.err" "$work/actual.err" || failed=1
 case_check_status "$status" || failed=1
 exit $failed

@@ -17,6 +17,7 @@
 #include "duration.h"
 #include "harness/bench_context.h"
 #include "iterations.h"
+#include "noise_warnings.h"
 #include "routine_call.h"
 #include "shuffle.h"
 #include "standard_streams.h"
@@ -241,10 +242,10 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   if (selected.empty() || settings.count == 0) return true;
   if (settings.shuffle) Shuffle(selected, *settings.shuffle);
 
-  reporter.BenchmarksSelected(
-      {.names = names,
-       .max_procs =
-           *std::max_element(settings.procs.begin(), settings.procs.end())});
+  const int max_procs =
+      *std::max_element(settings.procs.begin(), settings.procs.end());
+  WriteError(NoiseWarnings(ReadNoiseConditions(StartupProcs(), max_procs)));
+  reporter.BenchmarksSelected({.names = names, .max_procs = max_procs});
   Runner runner(settings, reporter);
   bool passed = true;
   for (const Benchmark* benchmark : selected) {
