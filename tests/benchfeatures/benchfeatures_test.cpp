@@ -1,6 +1,10 @@
 // Benchmarks for the process tests of the benchmark runner's features.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
 
 #include "harness/harness.h"
 
@@ -24,10 +28,73 @@ void BenchmarkStoppedTimer(harness::BenchContext& b) {
   }
 }
 
+void BenchmarkBytes(harness::BenchContext& b) {
+  std::vector<char> source(4096, 'x'), target(4096);
+  b.SetBytes(static_cast<std::int64_t>(source.size()));
+  for (std::int64_t i = 0; i < b.N; ++i) {
+    std::memcpy(target.data(), source.data(), source.size());
+    harness::KeepMemory();
+  }
+}
+
+// Every figure of its result line is one it reports, so the line is the same
+// on every machine.
+void BenchmarkMetrics(harness::BenchContext& b) {
+  b.ReportMetric(2.5, "ratio");
+  b.ReportMetric(1, "hits/op");
+  b.ReportMetric(0, "hits/op");  // reported again: replaces the 1
+  b.ReportMetric(42, "ns/op");
+  b.ReportMetric(7, "MB/s");
+  b.ReportMetric(123456, "B/op");
+  b.ReportMetric(3.9, "allocs/op");
+}
+
+void BenchmarkBadUnits(harness::BenchContext& b) {
+  b.ReportMetric(1, "per op");
+  b.ReportMetric(1, "");
+  b.ReportMetric(1, "ok/op");
+}
+
+// Counts the iterations that the threads are handed: the total must be N
+// whatever the thread count.
+void BenchmarkParallel(harness::BenchContext& b) {
+  std::atomic<std::int64_t> iterations{0};
+  std::atomic<int> threads{0};
+  b.SetParallelism(2);
+  b.RunParallel([&](harness::ParallelIterator& it) {
+    threads.fetch_add(1, std::memory_order_relaxed);
+    std::int64_t mine = 0;
+    while (it.Next()) ++mine;
+    iterations.fetch_add(mine, std::memory_order_relaxed);
+  });
+  if (iterations.load() != b.N) {
+    b.Error("RunParallel handed out", iterations.load(), "iterations of", b.N);
+  }
+  if (threads.load() != 2 * harness::Procs()) {
+    b.Error("RunParallel ran", threads.load(), "threads under",
+            harness::Procs(), "processors with parallelism 2");
+  }
+}
+
+// One thread, whichever finishes first, lets an exception escape.
+void BenchmarkParallelThrows(harness::BenchContext& b) {
+  std::atomic<bool> thrown{false};
+  b.RunParallel([&](harness::ParallelIterator& it) {
+    while (it.Next()) {
+    }
+    if (!thrown.exchange(true)) throw std::runtime_error("worker gave up");
+  });
+}
+
 const harness::Suite kSuite{"orvane/tests/benchfeatures",
                             {},
                             {
                                 HARNESS_BENCHMARK(BenchmarkStoppedTimer),
+                                HARNESS_BENCHMARK(BenchmarkBytes),
+                                HARNESS_BENCHMARK(BenchmarkMetrics),
+                                HARNESS_BENCHMARK(BenchmarkBadUnits),
+                                HARNESS_BENCHMARK(BenchmarkParallel),
+                                HARNESS_BENCHMARK(BenchmarkParallelThrows),
                             }};
 
 }  // namespace

@@ -7,7 +7,8 @@
 #                routine than the one running, or the header or the verdict
 #                is out of place
 #   normalised   one event with what varies from run to run replaced: the
-#                seconds and ns/op by 0 and the processor's name by CPU
+#                seconds, ns/op and MB/s by 0 and the processor's name by
+#                CPU
 
 def fail($why): error("\($why): \(tojson)");
 def check(condition; $why): if condition then . else fail($why) end;
@@ -59,7 +60,9 @@ def valid:
               and .line >= 1); "bad file or line")
     elif .action == "result" then
       check(has("benchmark"); "not a benchmark")
-      | members($routine + ["n", "ns_per_op"]; ["bytes_per_op", "allocs_per_op"])
+      | members($routine + ["n", "ns_per_op"];
+                ["bytes_per_op", "allocs_per_op", "mb_per_s", "metrics",
+                 "instructions_per_op", "cycles_per_op", "branch_misses_per_op"])
       | check((.n | whole) and .n >= 1; "bad n")
       | check(.ns_per_op | type == "number" and . >= 0; "bad ns_per_op")
       | both_or_neither("bytes_per_op"; "allocs_per_op")
@@ -67,6 +70,13 @@ def valid:
       | check((has("bytes_per_op") | not) or
               ((.bytes_per_op | whole) and (.allocs_per_op | whole));
               "bad memory figures")
+      | check([.mb_per_s, .instructions_per_op, .cycles_per_op,
+               .branch_misses_per_op] | all(. == null or type == "number");
+              "bad throughput or counts")
+      | both_or_neither("instructions_per_op"; "cycles_per_op")
+      | both_or_neither("cycles_per_op"; "branch_misses_per_op")
+      | check((has("metrics") | not) or (.metrics | type == "object" and
+              ([.[]] | all(type == "number")) and length > 0); "bad metrics")
     elif .action == "header" then
       check($routine == []; "header names a routine")
       | members(["os", "arch"]; ["pkg", "cpu"])
@@ -113,4 +123,5 @@ def well_ordered:
 def normalised:
   (if has("seconds") then .seconds = 0 else . end)
   | (if has("ns_per_op") then .ns_per_op = 0 else . end)
+  | (if has("mb_per_s") then .mb_per_s = 0 else . end)
   | (if has("cpu") then .cpu = "CPU" else . end);

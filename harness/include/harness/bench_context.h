@@ -15,8 +15,11 @@
 #define HARNESS_BENCH_CONTEXT_H_
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "harness/context.h"
+#include "harness/parallel.h"
 
 namespace harness {
 
@@ -42,6 +45,37 @@ class BenchContext final : public Context {
   // Adds the B/op and allocs/op columns to this benchmark's result, as
   // -test.benchmem does for all.
   void ReportAllocs();
+
+  // The bytes one iteration processes; adds an MB/s column (10^6 bytes per
+  // second of the last call) after ns/op. Zero or less takes it away again.
+  void SetBytes(std::int64_t bytes);
+
+  // Adds a "<value> <unit>" column to this call's result, formatted like
+  // ns/op. Custom units follow the built-in columns in the byte order of
+  // their names; reporting a unit again replaces its value. A unit that names
+  // a built-in column (ns/op, MB/s, B/op, allocs/op) replaces that column's
+  // figure, and B/op and allocs/op, which are whole numbers, are rounded
+  // down. A value of 0 is shown too. A unit that is empty or holds white
+  // space fails the benchmark with a log entry at the call and is not shown.
+  // `file` and `line` name the call, for the log entry.
+  void ReportMetric(double value, std::string_view unit,
+                    const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE());
+
+  // The threads RunParallel starts: `p` times the processor count being
+  // applied. Values below 1 count as 1.
+  void SetParallelism(int p);
+
+  // Runs `body` on Procs() times SetParallelism's p threads at once (one per
+  // processor by default), each with an iterator that hands out this call's N
+  // iterations (see parallel.h), and returns when all have returned. The
+  // threads are started while the timer is stopped, so the time is what the
+  // iterations take from the moment all threads are ready; ns/op is then the
+  // call's wall time divided by N. Allocations and, with
+  // -test.benchcounters, the hardware events of all threads count. An
+  // exception that escapes `body` on any thread fails the benchmark; FailNow,
+  // Fatal and Skip end only the thread that calls them (see context.h).
+  void RunParallel(const std::function<void(ParallelIterator&)>& body);
 
  private:
   detail::BenchState& bench_state_;

@@ -13,6 +13,7 @@
 #include "harness/check.h"
 #include "harness/context.h"
 #include "harness/keep.h"
+#include "harness/parallel.h"
 #include "harness/print.h"
 #include "harness/registration.h"
 #include "harness/suite.h"

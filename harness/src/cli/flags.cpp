@@ -172,10 +172,15 @@ std::optional<std::string> SetShuffle(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 14> kFlags{{
+constexpr std::array<Flag, 15> kFlags{{
     {"test.bench", false, "pattern",
      "run the benchmarks whose names match pattern; none run when it is empty",
      "", SetText<&Options::bench>},
+    {"test.benchcounters", true, "",
+     "also report the instructions, cycles and branch misses per iteration "
+     "of each benchmark, from the processor's counters where they can be "
+     "read",
+     "", SetBool<&Options::benchcounters>},
     {"test.benchmem", true, "",
      "also report the bytes and allocations per iteration of each benchmark",
      "", SetBool<&Options::benchmem>},

@@ -44,6 +44,7 @@ struct Options {
   std::string bench;        // -test.bench, empty runs no benchmark
   BenchTime benchtime;      // -test.benchtime
   bool benchmem = false;    // -test.benchmem
+  bool benchcounters = false;  // -test.benchcounters
   std::uint64_t count = 1;  // -test.count
   std::string cpu;          // -test.cpu, parsed later by ParseCpuList
   bool verbose = false;     // -test.v or -test.v=true: the verbose text report

@@ -415,6 +415,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
   // then its description with the default when that is not zero or empty.
   const std::string kWant[][2] = {
       {"  -test.bench pattern", ""},
+      {"  -test.benchcounters", ""},
       {"  -test.benchmem", ""},
       {"  -test.benchtime time",
        "(default " + FormatDuration(Options{}.benchtime.duration) + ")"},

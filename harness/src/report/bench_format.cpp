@@ -46,16 +46,25 @@ std::string FormatMetric(double y, std::string_view unit) {
                 static_cast<int>(unit.size()), unit.data());
 }
 
-std::string ResultFigures(std::int64_t n, double ns_per_op,
-                          const std::optional<MemoryFigures>& memory) {
-  std::string figures = Printf("%8" PRId64, n);
-  if (ns_per_op != 0) {
+std::string ResultFigures(const Measurement& m) {
+  std::string figures = Printf("%8" PRId64, m.n);
+  const auto column = [&figures](double value, std::string_view unit) {
     figures += '\t';
-    figures += FormatMetric(ns_per_op, "ns/op");
-  }
-  if (memory) {
+    figures += FormatMetric(value, unit);
+  };
+  if (m.ns_per_op != 0) column(m.ns_per_op, "ns/op");
+  if (m.mb_per_s) column(*m.mb_per_s, "MB/s");
+  if (m.memory) {
     figures += Printf("\t%8" PRIu64 " B/op\t%8" PRIu64 " allocs/op",
-                      memory->bytes_per_op, memory->allocs_per_op);
+                      m.memory->bytes_per_op, m.memory->allocs_per_op);
+  }
+  if (m.counters) {
+    column(m.counters->instructions_per_op, "instructions/op");
+    column(m.counters->cycles_per_op, "cycles/op");
+    column(m.counters->branch_misses_per_op, "branch-misses/op");
+  }
+  for (const CustomMetric& metric : m.metrics) {
+    column(metric.value, metric.unit);
   }
   figures += '\n';
   return figures;

@@ -6,8 +6,11 @@
 //
 // The name field is left-aligned to a width shared by all selected
 // benchmarks; then "%8d" for N; then ns/op in a format chosen by its
-// magnitude so that integer parts end in the same column; then, with memory
-// statistics, "%8d B/op\t%8d allocs/op".
+// magnitude so that integer parts end in the same column; then, each only
+// when the measurement has it, MB/s in the same format, the memory
+// statistics as "%8d B/op\t%8d allocs/op", the hardware counts
+// (instructions/op, cycles/op, branch-misses/op) and the custom metrics in
+// the byte order of their units, all in the format of ns/op.
 #ifndef HARNESS_SRC_BENCH_FORMAT_H_
 #define HARNESS_SRC_BENCH_FORMAT_H_
 
@@ -37,10 +40,9 @@ std::string NameField(std::string_view name, int procs, int width);
 std::string FormatMetric(double y, std::string_view unit);
 
 // Everything after the name field, line feed included: "%8d" of n; unless
-// ns_per_op is exactly 0, a tab and FormatMetric(ns_per_op, "ns/op"); with
-// `memory`, a tab and "%8d B/op\t%8d allocs/op".
-std::string ResultFigures(std::int64_t n, double ns_per_op,
-                          const std::optional<MemoryFigures>& memory);
+// ns_per_op is exactly 0, a tab and FormatMetric(ns_per_op, "ns/op"); then
+// each further column of `m` that it has, after a tab.
+std::string ResultFigures(const Measurement& m);
 
 }  // namespace harness::detail
 

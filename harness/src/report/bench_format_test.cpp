@@ -127,8 +127,32 @@ TEST(ResultFiguresTest, LaysOutTheColumns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.n << " " << c.ns_per_op);
-    EXPECT_EQ(ResultFigures(c.n, c.ns_per_op, c.memory), c.expected);
+    Measurement m;
+    m.n = c.n;
+    m.ns_per_op = c.ns_per_op;
+    m.memory = c.memory;
+    EXPECT_EQ(ResultFigures(m), c.expected);
   }
+}
+
+TEST(ResultFiguresTest, NewColumnsFollowInTheirOrder) {
+  const CustomMetric metrics[] = {{"hits/op", 0}, {"ratio", 0.25}};
+  Measurement all;
+  all.n = 1000;
+  all.ns_per_op = 2.5;
+  all.mb_per_s = 1600;
+  all.memory = MemoryFigures{16, 1};
+  all.counters = CounterFigures{12.5, 7.25, 0.001};
+  all.metrics = metrics;
+  EXPECT_EQ(ResultFigures(all),
+            "    1000\t         2.500 ns/op\t      1600 MB/s\t      16 B/op\t"
+            "       1 allocs/op\t        12.50 instructions/op\t"
+            "         7.250 cycles/op\t         0.001000 branch-misses/op\t"
+            "         0 hits/op\t         0.2500 ratio\n");
+  Measurement throughput_only;
+  throughput_only.n = 5;
+  throughput_only.mb_per_s = 0.5;
+  EXPECT_EQ(ResultFigures(throughput_only), "       5\t         0.5000 MB/s\n");
 }
 
 }  // namespace

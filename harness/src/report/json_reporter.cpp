@@ -92,9 +92,22 @@ void JsonReporter::MeasurementStarted(const RoutineStart& measurement) {
 void JsonReporter::Measured(const Measurement& m) {
   Event("result", [&](JsonObject& event) {
     event.Integer("n", m.n).Number("ns_per_op", m.ns_per_op);
+    if (m.mb_per_s) event.Number("mb_per_s", *m.mb_per_s);
     if (m.memory) {
       event.Unsigned("bytes_per_op", m.memory->bytes_per_op)
           .Unsigned("allocs_per_op", m.memory->allocs_per_op);
+    }
+    if (m.counters) {
+      event.Number("instructions_per_op", m.counters->instructions_per_op)
+          .Number("cycles_per_op", m.counters->cycles_per_op)
+          .Number("branch_misses_per_op", m.counters->branch_misses_per_op);
+    }
+    if (!m.metrics.empty()) {
+      event.Object("metrics", [&](JsonObject& metrics) {
+        for (const CustomMetric& metric : m.metrics) {
+          metrics.Number(metric.unit, metric.value);
+        }
+      });
     }
   });
 }

@@ -37,6 +37,18 @@ class JsonObject {
   // (no exponent); null for a NaN or an infinity, which JSON cannot hold.
   JsonObject& Number(std::string_view key, double value);
 
+  // A member whose value is an object, filled by `fill` with members of its
+  // own: Object("metrics", [](JsonObject& m) { m.Number("x/op", 1); })
+  // appends "metrics":{"x/op":1}.
+  template <typename Fill>
+  JsonObject& Object(std::string_view key, Fill&& fill) {
+    Key(key);
+    JsonObject inner(out_);
+    fill(inner);
+    out_.push_back('}');
+    return *this;
+  }
+
   // Closes the object and appends a line feed.
   void EndLine();
 

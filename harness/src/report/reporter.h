@@ -55,13 +55,29 @@ struct MemoryFigures {
   std::uint64_t allocs_per_op = 0;
 };
 
+// Hardware events per iteration, as -test.benchcounters counts them.
+struct CounterFigures {
+  double instructions_per_op = 0;
+  double cycles_per_op = 0;
+  double branch_misses_per_op = 0;
+};
+
+// A figure that the benchmark reported with ReportMetric.
+struct CustomMetric {
+  std::string_view unit;
+  double value = 0;
+};
+
 // The figures of one measurement, those of its last call.
 struct Measurement {
   std::string_view name;
   int procs = 1;
   std::int64_t n = 0;
   double ns_per_op = 0;
-  std::optional<MemoryFigures> memory;  // only when asked for and counted
+  std::optional<double> mb_per_s;          // with SetBytes or a reported MB/s
+  std::optional<MemoryFigures> memory;     // only when asked for and counted
+  std::optional<CounterFigures> counters;  // with -test.benchcounters, counted
+  std::span<const CustomMetric> metrics;   // units in byte order
 };
 
 // The end of a run that was not abandoned.

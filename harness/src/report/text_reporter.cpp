@@ -73,7 +73,7 @@ void TextReporter::Measured(const Measurement& m) {
   RunningRoutine::SetLineOpen(false);
   line_open_ = false;
   WriteReport((verbose_ ? NameField(m.name, m.procs, width_) : std::string()) +
-              ResultFigures(m.n, m.ns_per_op, m.memory));
+              ResultFigures(m));
 }
 
 void TextReporter::MeasurementEnded(const RoutineEnd& measurement) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "affinity.h"
 #include "alloc_counter.h"
@@ -15,6 +16,7 @@
 #include "bench_state.h"
 #include "crash_report.h"
 #include "duration.h"
+#include "hardware_counters.h"
 #include "harness/bench_context.h"
 #include "iterations.h"
 #include "noise_warnings.h"
@@ -31,14 +33,34 @@ using Clock = std::chrono::steady_clock;
 // Only one benchmark call runs at a time, whatever thread makes it.
 std::mutex benchmark_lock;
 
+// The figures of one call.
+struct LastCall {
+  std::int64_t n = 0;
+  Clock::duration elapsed{};
+  AllocCounts allocs;
+  Clock::duration wall{};
+  std::int64_t bytes = 0;
+  BenchState::Metrics metrics;
+  std::optional<HardwareCounters::Counts> events;
+};
+
 // One call of the routine with `n` iterations, timed from just before the
-// call to its return; returns how long the call lasted by the wall clock.
-Clock::duration Call(const Benchmark& benchmark, BenchState& state,
-                     std::int64_t n) {
+// call to its return; returns its figures, and how long it lasted by the
+// wall clock.
+LastCall Call(const Benchmark& benchmark, BenchState& state, std::int64_t n) {
   std::lock_guard lock(benchmark_lock);
   // Hand freed memory back first, so that this call does not pay for the
   // previous one's garbage, nor profit from its warm free lists.
   malloc_trim(0);
+  // Opened on this thread, so that the threads the routine starts inherit
+  // them; a call whose counters cannot be opened shows no counts.
+  std::unique_ptr<HardwareCounters> counters;
+  if (state.CountsEvents()) {
+    std::string error;
+    counters =
+        HardwareCounters::Open(HardwareCounters::kBenchmarkEvents, error);
+  }
+  state.BeginCall(counters.get());
   BenchContext b(state, n);
   const auto start = Clock::now();
   InvokeRoutine(state, [&] {
@@ -47,19 +69,16 @@ Clock::duration Call(const Benchmark& benchmark, BenchState& state,
     benchmark.function(b);
   });
   state.StopTimer();
-  return Clock::now() - start;
-}
-
-struct LastCall {
-  std::int64_t n = 0;
-  Clock::duration elapsed{};
-  AllocCounts allocs;
-  Clock::duration wall{};
-};
-
-LastCall Figures(const BenchState& state, std::int64_t n,
-                 Clock::duration wall) {
-  return {n, state.Elapsed(), state.Allocs(), wall};
+  const Clock::duration wall = Clock::now() - start;
+  LastCall figures{n,
+                   state.Elapsed(),
+                   state.Allocs(),
+                   wall,
+                   state.Bytes(),
+                   state.ReportedMetrics(),
+                   state.Events()};
+  state.BeginCall(nullptr);
+  return figures;
 }
 
 // Durations in the wall-clock note, to three significant digits: the exact
@@ -84,8 +103,7 @@ LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
   RunOnOwnThread([&] {
     if (benchtime.is_count) {
       if (benchtime.count > 1) {
-        const Clock::duration wall = Call(benchmark, state, benchtime.count);
-        last = Figures(state, benchtime.count, wall);
+        last = Call(benchmark, state, benchtime.count);
       }
       return;
     }
@@ -95,8 +113,7 @@ LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
       const std::int64_t n = CapToWallClock(
           NextIterations(last.n, last.elapsed, benchtime.duration), last.n,
           last.wall, bound);
-      const Clock::duration wall = Call(benchmark, state, n);
-      last = Figures(state, n, wall);
+      last = Call(benchmark, state, n);
     }
     if (!Ended(state) && last.elapsed < benchtime.duration &&
         last.n < kMaxIterations) {
@@ -113,9 +130,10 @@ LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
 }
 
 std::unique_ptr<BenchState> Probe(const Benchmark& benchmark, LogSink* live_log,
-                                  Clock::duration& wall) {
+                                  bool count_events, LastCall& figures) {
   auto state = std::make_unique<BenchState>(benchmark.name, live_log);
-  RunOnOwnThread([&] { wall = Call(benchmark, *state, 1); });
+  if (count_events) state->CountEvents();
+  RunOnOwnThread([&] { figures = Call(benchmark, *state, 1); });
   return state;
 }
 
@@ -123,6 +141,44 @@ double NanosecondsPerOp(const LastCall& last) {
   const auto ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(last.elapsed);
   return static_cast<double>(ns.count()) / static_cast<double>(last.n);
+}
+
+// MB/s of the call, for a benchmark that set its bytes per iteration and
+// whose timer measured something.
+std::optional<double> MegabytesPerSecond(const LastCall& last) {
+  const double seconds = std::chrono::duration<double>(last.elapsed).count();
+  if (last.bytes <= 0 || seconds <= 0) return std::nullopt;
+  return static_cast<double>(last.bytes) * static_cast<double>(last.n) /
+         seconds / 1e6;
+}
+
+// A reported B/op or allocs/op as the whole number its column shows.
+std::uint64_t WholePerOp(double value) {
+  constexpr double kLargest = 1.8e19;  // below 2^64
+  return value > 0 ? static_cast<std::uint64_t>(std::min(value, kLargest)) : 0;
+}
+
+// Puts the metrics the benchmark reported into `measurement`: ns/op and MB/s
+// replace the measured figures, B/op and allocs/op the counted ones where the
+// memory columns are shown; every other unit is returned, in byte order, to
+// be shown after the built-in columns.
+std::vector<CustomMetric> ApplyReportedMetrics(
+    const BenchState::Metrics& reported, Measurement& measurement) {
+  std::vector<CustomMetric> custom;
+  for (const auto& [unit, value] : reported) {
+    if (unit == "ns/op") {
+      measurement.ns_per_op = value;
+    } else if (unit == "MB/s") {
+      measurement.mb_per_s = value;
+    } else if (unit == "B/op" && measurement.memory) {
+      measurement.memory->bytes_per_op = WholePerOp(value);
+    } else if (unit == "allocs/op" && measurement.memory) {
+      measurement.memory->allocs_per_op = WholePerOp(value);
+    } else {
+      custom.push_back({unit, value});
+    }
+  }
+  return custom;
 }
 
 class Runner {
@@ -140,7 +196,8 @@ class Runner {
       const std::string display_name = DisplayName(benchmark.name, procs);
       const RunningRoutine running(display_name);
       reporter_.MeasurementStarted({.name = benchmark.name, .procs = procs});
-      state = Probe(benchmark, reporter_.LiveLog(), probe_wall_);
+      state = Probe(benchmark, reporter_.LiveLog(), settings_.benchcounters,
+                    probe_);
     }
     bool first = true;
     for (int procs : settings_.procs) {
@@ -152,7 +209,8 @@ class Runner {
         if (!first) {
           reporter_.MeasurementStarted(
               {.name = benchmark.name, .procs = procs});
-          state = Probe(benchmark, reporter_.LiveLog(), probe_wall_);
+          state = Probe(benchmark, reporter_.LiveLog(), settings_.benchcounters,
+                        probe_);
         }
         first = false;
         // A benchmark that cannot complete a measurement is not measured
@@ -170,7 +228,7 @@ class Runner {
   // returns false when the benchmark failed or skipped.
   bool Measure(const Benchmark& benchmark, int procs, BenchState& state,
                Clock::time_point start, std::string_view display_name) {
-    LastCall last = Figures(state, 1, probe_wall_);
+    LastCall last = probe_;
     if (!Ended(state)) {
       reporter_.ProbePassed({.name = benchmark.name, .procs = procs});
       last = MeasureRest(benchmark, state, settings_.benchtime, last,
@@ -187,16 +245,30 @@ class Runner {
       return false;
     }
 
-    std::optional<MemoryFigures> memory;
+    Measurement measurement{.name = benchmark.name,
+                            .procs = procs,
+                            .n = last.n,
+                            .ns_per_op = NanosecondsPerOp(last),
+                            .mb_per_s = MegabytesPerSecond(last),
+                            .memory = std::nullopt,
+                            .counters = std::nullopt,
+                            .metrics = {}};
     if (WantsMemory(state)) {
       const auto n = static_cast<std::uint64_t>(last.n);
-      memory = MemoryFigures{last.allocs.bytes / n, last.allocs.allocs / n};
+      measurement.memory =
+          MemoryFigures{last.allocs.bytes / n, last.allocs.allocs / n};
     }
-    reporter_.Measured({.name = benchmark.name,
-                        .procs = procs,
-                        .n = last.n,
-                        .ns_per_op = NanosecondsPerOp(last),
-                        .memory = memory});
+    if (last.events) {
+      const auto n = static_cast<double>(last.n);
+      measurement.counters =
+          CounterFigures{static_cast<double>((*last.events)[0]) / n,
+                         static_cast<double>((*last.events)[1]) / n,
+                         static_cast<double>((*last.events)[2]) / n};
+    }
+    const std::vector<CustomMetric> custom =
+        ApplyReportedMetrics(last.metrics, measurement);
+    measurement.metrics = custom;
+    reporter_.Measured(measurement);
     const std::string log = state.TakeLog();
     reporter_.MeasurementEnded({.name = benchmark.name,
                                 .procs = procs,
@@ -221,7 +293,7 @@ class Runner {
 
   const BenchRunSettings& settings_;
   Reporter& reporter_;
-  Clock::duration probe_wall_{};  // of the probe that began the measurement
+  LastCall probe_;  // the figures of the probe that began the measurement
   bool memory_warning_printed_ = false;
 };
 
@@ -245,8 +317,20 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   const int max_procs =
       *std::max_element(settings.procs.begin(), settings.procs.end());
   WriteError(NoiseWarnings(ReadNoiseConditions(StartupProcs(), max_procs)));
+  BenchRunSettings effective = settings;
+  if (effective.benchcounters) {
+    std::string error;
+    if (HardwareCounters::Open(HardwareCounters::kBenchmarkEvents, error) ==
+        nullptr) {
+      effective.benchcounters = false;
+      WriteError("testing: warning: the hardware counters cannot be read (" +
+                 error +
+                 "); instructions/op, cycles/op and branch-misses/op are left "
+                 "out\n");
+    }
+  }
   reporter.BenchmarksSelected({.names = names, .max_procs = max_procs});
-  Runner runner(settings, reporter);
+  Runner runner(effective, reporter);
   bool passed = true;
   for (const Benchmark* benchmark : selected) {
     if (!runner.Run(*benchmark)) passed = false;

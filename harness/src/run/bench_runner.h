@@ -25,6 +25,7 @@ namespace harness::detail {
 
 struct BenchRunSettings {
   bool benchmem = false;
+  bool benchcounters = false;  // count hardware events where they can be
   BenchTime benchtime;
   std::uint64_t count = 1;
   std::vector<int> procs;

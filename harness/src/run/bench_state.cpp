@@ -1,32 +1,112 @@
 #include "bench_state.h"
 
+#include <algorithm>
+#include <exception>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "alloc_counter.h"
 #include "harness/bench_context.h"
+#include "quote.h"
+#include "routine_call.h"
 
 namespace harness {
 
 namespace detail {
 
+// The counters are read just outside the clock readings, so that the timed
+// span holds as little of the counting as possible and the counted span as
+// little of the timing.
 void BenchState::StartTimer() {
   if (running_) return;
   running_ = true;
   AllocCounter::Start();
+  if (counters_ != nullptr) counters_->Start();
   start_ = Clock::now();
 }
 
 void BenchState::StopTimer() {
   if (!running_) return;
   elapsed_ += Clock::now() - start_;
+  if (counters_ != nullptr) counters_->Stop();
   AllocCounter::Stop();
   allocs_ = AllocCounter::Read();
   running_ = false;
 }
 
 void BenchState::ResetTimer() {
+  if (counters_ != nullptr) counters_->Reset();
   if (running_) start_ = Clock::now();
   elapsed_ = Clock::duration::zero();
   AllocCounter::Reset();
   allocs_ = AllocCounts{};
+}
+
+void BenchState::BeginCall(HardwareCounters* counters) {
+  counters_ = counters;
+  metrics_.clear();
+  parallelism_ = 1;
+}
+
+std::optional<HardwareCounters::Counts> BenchState::Events() const {
+  if (counters_ == nullptr) return std::nullopt;
+  return counters_->Totals();
+}
+
+void BenchState::ReportMetric(std::string_view unit, double value) {
+  const auto found = metrics_.find(unit);
+  if (found != metrics_.end()) {
+    found->second = value;
+  } else {
+    metrics_.emplace(std::string(unit), value);
+  }
+}
+
+bool ValidMetricUnit(std::string_view unit) {
+  return !unit.empty() &&
+         std::none_of(unit.begin(), unit.end(), [](unsigned char c) {
+           return c == ' ' || (c >= '\t' && c <= '\r');
+         });
+}
+
+std::int64_t ParallelBatch(std::int64_t n, int threads) {
+  constexpr std::int64_t kTakesPerThread = 100;
+  constexpr std::int64_t kMaxBatch = 10'000;
+  const std::int64_t batch = n / (std::max(threads, 1) * kTakesPerThread);
+  return std::clamp<std::int64_t>(batch, 1, kMaxBatch);
+}
+
+void RunParallel(BenchState& state, std::int64_t n, int threads,
+                 const std::function<void(ParallelIterator&)>& body) {
+  ParallelWork work;
+  work.n = n;
+  work.batch = ParallelBatch(n, threads);
+  const bool timed = state.TimerRunning();
+  state.StopTimer();
+  std::latch ready(threads + 1);
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(threads));
+  for (int i = 0; i < threads; ++i) {
+    workers.emplace_back([&] {
+      AltSignalStack alt_stack;
+      ready.arrive_and_wait();
+      ParallelIterator iterator(work);
+      try {
+        body(iterator);
+      } catch (abi::__forced_unwind&) {
+        throw;  // FailNow from this thread ending it: it must go on
+      } catch (...) {
+        state.MarkFailed();
+        state.AddLog(DescribeEscapedException(std::current_exception()),
+                     nullptr, 0);
+      }
+    });
+  }
+  if (timed) state.StartTimer();
+  ready.arrive_and_wait();
+  for (std::thread& worker : workers) worker.join();
 }
 
 }  // namespace detail
@@ -38,5 +118,27 @@ void BenchContext::ResetTimer() { bench_state_.ResetTimer(); }
 void BenchContext::StopTimer() { bench_state_.StopTimer(); }
 void BenchContext::StartTimer() { bench_state_.StartTimer(); }
 void BenchContext::ReportAllocs() { bench_state_.RequestAllocReport(); }
+void BenchContext::SetBytes(std::int64_t bytes) {
+  bench_state_.SetBytes(bytes);
+}
+void BenchContext::SetParallelism(int p) { bench_state_.SetParallelism(p); }
+
+void BenchContext::ReportMetric(double value, std::string_view unit,
+                                const char* file, int line) {
+  if (!detail::ValidMetricUnit(unit)) {
+    Error(detail::Located("ReportMetric: invalid unit " + detail::Quote(unit) +
+                              ": a unit must be non-empty and hold no white "
+                              "space",
+                          file, line));
+    return;
+  }
+  bench_state_.ReportMetric(unit, value);
+}
+
+void BenchContext::RunParallel(
+    const std::function<void(ParallelIterator&)>& body) {
+  detail::RunParallel(bench_state_, N, Procs() * bench_state_.Parallelism(),
+                      body);
+}
 
 }  // namespace harness

@@ -1,12 +1,20 @@
 // The state of one benchmark measurement, behind its BenchContext: the log
-// and outcome shared with tests, plus the timer and the allocation counts of
-// the current call.
+// and outcome shared with tests, plus the timer, the allocation counts, the
+// hardware event counts and the reported figures of the current call.
 #ifndef HARNESS_SRC_BENCH_STATE_H_
 #define HARNESS_SRC_BENCH_STATE_H_
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "alloc_counter.h"
+#include "hardware_counters.h"
+#include "harness/parallel.h"
 #include "run_state.h"
 
 namespace harness::detail {
@@ -22,20 +30,64 @@ class BenchState : public RunState {
   void StartTimer();
   void StopTimer();
   void ResetTimer();
+  bool TimerRunning() const { return running_; }
+
+  // Begins a call: the figures that a routine reports for one call
+  // (ReportMetric, SetParallelism) are dropped, and `counters`, opened on the
+  // calling thread or null, follow the timer until the next BeginCall.
+  void BeginCall(HardwareCounters* counters);
 
   Clock::duration Elapsed() const { return elapsed_; }
   AllocCounts Allocs() const { return allocs_; }
+  // The hardware event totals of the current call, when counted.
+  std::optional<HardwareCounters::Counts> Events() const;
+
+  // Whether each call counts hardware events (-test.benchcounters, where the
+  // counters can be read).
+  void CountEvents() { count_events_ = true; }
+  bool CountsEvents() const { return count_events_; }
 
   void RequestAllocReport() { report_allocs_ = true; }
   bool AllocReportRequested() const { return report_allocs_; }
 
+  void SetBytes(std::int64_t bytes) { bytes_ = bytes; }
+  std::int64_t Bytes() const { return bytes_; }
+
+  // The custom metrics of the current call, by unit in byte order.
+  using Metrics = std::map<std::string, double, std::less<>>;
+  void ReportMetric(std::string_view unit, double value);
+  const Metrics& ReportedMetrics() const { return metrics_; }
+
+  void SetParallelism(int p) { parallelism_ = p < 1 ? 1 : p; }
+  int Parallelism() const { return parallelism_; }
+
  private:
   bool running_ = false;
   bool report_allocs_ = false;
+  bool count_events_ = false;
   Clock::time_point start_;
   Clock::duration elapsed_{};
   AllocCounts allocs_;
+  HardwareCounters* counters_ = nullptr;
+  std::int64_t bytes_ = 0;
+  Metrics metrics_;
+  int parallelism_ = 1;
 };
+
+// A unit that ReportMetric takes: not empty, no white space.
+bool ValidMetricUnit(std::string_view unit);
+
+// The batch in which RunParallel's threads take iterations: enough that the
+// shared counter is touched about a hundred times per thread, so that
+// threads finish close together, and at most 10,000 so that no thread holds
+// much more than the others; at least 1.
+std::int64_t ParallelBatch(std::int64_t n, int threads);
+
+// RunParallel behind a BenchContext: runs `body` on `threads` threads that
+// share out `n` iterations, with the timer of `state` stopped while they
+// start. Failures on the threads go to `state`.
+void RunParallel(BenchState& state, std::int64_t n, int threads,
+                 const std::function<void(ParallelIterator&)>& body);
 
 }  // namespace harness::detail
 

@@ -204,6 +204,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
     }
     BenchRunSettings bench_settings;
     bench_settings.benchmem = options.benchmem;
+    bench_settings.benchcounters = options.benchcounters;
     bench_settings.benchtime = options.benchtime;
     bench_settings.count = options.count;
     bench_settings.procs = *procs;

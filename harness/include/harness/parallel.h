@@ -1,0 +1,65 @@
+// ParallelIterator: how the threads of BenchContext::RunParallel share out a
+// call's N iterations.
+//
+// Each thread calls Next() until it returns false; every call that returns
+// true stands for one iteration. The threads take iterations in batches from
+// one shared counter, so that a thread that runs faster takes more, and the
+// true results of all threads together number exactly N:
+//
+//   void BenchmarkCounterIncrement(harness::BenchContext& b) {
+//     std::atomic<std::int64_t> counter{0};
+//     b.RunParallel([&](harness::ParallelIterator& it) {
+//       while (it.Next()) counter.fetch_add(1, std::memory_order_relaxed);
+//     });
+//   }
+#ifndef HARNESS_PARALLEL_H_
+#define HARNESS_PARALLEL_H_
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+namespace harness {
+
+namespace detail {
+
+// The iterations of one RunParallel call: the first `next` have been handed
+// out, in batches of `batch`, of `n` in all.
+struct ParallelWork {
+  std::atomic<std::int64_t> next{0};
+  std::int64_t n = 0;
+  std::int64_t batch = 1;
+};
+
+}  // namespace detail
+
+class ParallelIterator {
+ public:
+  explicit ParallelIterator(detail::ParallelWork& work) : work_(work) {}
+  ParallelIterator(const ParallelIterator&) = delete;
+  ParallelIterator& operator=(const ParallelIterator&) = delete;
+
+  // Whether there is an iteration left for this thread; takes it if so. Once
+  // false, false for good.
+  bool Next() {
+    if (left_ > 0) {
+      --left_;
+      return true;
+    }
+    // Relaxed: the counter only divides the iterations; what the threads do
+    // in them is ordered by RunParallel's start and join.
+    const std::int64_t first =
+        work_.next.fetch_add(work_.batch, std::memory_order_relaxed);
+    if (first >= work_.n) return false;
+    left_ = std::min(work_.batch, work_.n - first) - 1;
+    return true;
+  }
+
+ private:
+  detail::ParallelWork& work_;
+  std::int64_t left_ = 0;
+};
+
+}  // namespace harness
+
+#endif  // HARNESS_PARALLEL_H_

@@ -1,0 +1,102 @@
+#include "harness/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_state.h"
+
+namespace harness::detail {
+namespace {
+
+struct Case {
+  std::int64_t n;
+  int threads;
+};
+
+// Shapes that break a careless split: fewer iterations than threads, one
+// iteration, a count one past a whole number of batches, one thread, many.
+const Case kCases[] = {
+    {1, 1},    {1, 8},     {7, 8},      {8, 8},         {100, 3},
+    {1001, 4}, {9999, 16}, {10'001, 1}, {2'000'003, 7}, {12'345'678, 32},
+};
+
+TEST(ParallelIteratorTest, ThreadsTogetherGetExactlyN) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message()
+                 << "n " << c.n << ", threads " << c.threads);
+    ParallelWork work;
+    work.n = c.n;
+    work.batch = ParallelBatch(c.n, c.threads);
+    std::atomic<std::int64_t> total{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < c.threads; ++t) {
+      threads.emplace_back([&] {
+        ParallelIterator it(work);
+        std::int64_t mine = 0;
+        while (it.Next()) ++mine;
+        EXPECT_FALSE(it.Next()) << "an iterator came back to life";
+        total.fetch_add(mine);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(total.load(), c.n);
+  }
+}
+
+TEST(ParallelIteratorTest, BatchesStayWithinBounds) {
+  EXPECT_EQ(ParallelBatch(1, 1), 1);
+  EXPECT_EQ(ParallelBatch(1'000'000'000, 1), 10'000);
+  EXPECT_EQ(ParallelBatch(1'000'000, 10), 1'000);
+  EXPECT_EQ(ParallelBatch(1'000, 64), 1);
+  EXPECT_EQ(ParallelBatch(1'000, 0), 10);
+}
+
+TEST(RunParallelTest, RunsEveryThreadAndStopsTheTimerWhileTheyStart) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message()
+                 << "n " << c.n << ", threads " << c.threads);
+    BenchState state("BenchmarkX", nullptr);
+    state.StartTimer();
+    std::atomic<std::int64_t> total{0};
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    RunParallel(state, c.n, c.threads, [&](ParallelIterator& it) {
+      {
+        std::lock_guard lock(mutex);
+        seen.insert(std::this_thread::get_id());
+      }
+      std::int64_t mine = 0;
+      while (it.Next()) ++mine;
+      total.fetch_add(mine);
+    });
+    EXPECT_TRUE(state.TimerRunning()) << "a running timer must run on";
+    state.StopTimer();
+    EXPECT_EQ(total.load(), c.n);
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(c.threads));
+    EXPECT_FALSE(state.Failed());
+  }
+}
+
+TEST(RunParallelTest, AStoppedTimerStaysStoppedAndFailuresReachTheState) {
+  BenchState state("BenchmarkX", nullptr);
+  RunParallel(state, 10, 3, [](ParallelIterator& it) {
+    while (it.Next()) {
+    }
+    throw std::logic_error("no");
+  });
+  EXPECT_FALSE(state.TimerRunning());
+  EXPECT_EQ(state.Elapsed(), BenchState::Clock::duration::zero());
+  EXPECT_TRUE(state.Failed());
+  EXPECT_NE(state.TakeLog().find("std::logic_error: no"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace harness::detail
