@@ -6,8 +6,9 @@
 #   scripts/test.sh [preset ...]    (default: dev clang asan tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# chromium renders benchreport's chart once; jq parses the JSON report.
-scripts/deps.sh chromium jq
+# chromium renders benchreport's chart once; jq parses the JSON report;
+# xmllint (libxml2-utils) validates and reads the JUnit report.
+scripts/deps.sh chromium jq libxml2-utils
 presets=("$@")
 ((${#presets[@]})) || presets=(dev clang asan tsan)
 for preset in "${presets[@]}"; do

@@ -172,7 +172,7 @@ std::optional<std::string> SetShuffle(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 15> kFlags{{
+constexpr std::array<Flag, 16> kFlags{{
     {"test.bench", false, "pattern",
      "run the benchmarks whose names match pattern; none run when it is empty",
      "", SetText<&Options::bench>},
@@ -196,6 +196,10 @@ constexpr std::array<Flag, 15> kFlags{{
      "", SetText<&Options::cpu>},
     {"test.failfast", true, "", "start no new test once a test has failed", "",
      SetBool<&Options::failfast>},
+    {"test.junit", false, "file",
+     "also write the report as JUnit XML to file, well-formed even when the "
+     "run is cut short",
+     "", SetText<&Options::junit>},
     {"test.list", false, "pattern",
      "list the tests and then the benchmarks whose names match pattern, one "
      "per line, and run nothing",

@@ -56,6 +56,7 @@ struct Options {
   // -test.list: when given, list the names this pattern selects, run nothing.
   std::optional<std::string> list;
   std::optional<Shard> shard;  // -test.shard
+  std::string junit;           // -test.junit, empty writes none
 };
 
 struct ParseResult {

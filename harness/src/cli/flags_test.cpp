@@ -422,6 +422,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
       {"  -test.count n", "(default " + std::to_string(Options{}.count) + ")"},
       {"  -test.cpu list", ""},
       {"  -test.failfast", ""},
+      {"  -test.junit file", ""},
       {"  -test.list pattern", ""},
       {"  -test.run pattern", ""},
       {"  -test.shard index/total", ""},

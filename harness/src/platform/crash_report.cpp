@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "run_abandoned.h"
+
 namespace harness::detail {
 
 namespace {
@@ -113,6 +115,13 @@ void OnFatalSignal(int signal) {
   }
   WriteText(STDERR_FILENO, "\n");
   if (lines) WriteText(STDOUT_FILENO, "FAIL\n");
+  char reason[96] = "fatal signal ";
+  std::size_t reason_length = std::strlen(reason);
+  for (const char* c = SignalName(signal);
+       *c != '\0' && reason_length < sizeof reason; ++c) {
+    reason[reason_length++] = *c;
+  }
+  RunAbandoned(std::string_view(reason, reason_length));
   _exit(2);
 }
 

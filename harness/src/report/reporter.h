@@ -29,7 +29,8 @@ struct RoutineStart {
 
 // A test run or a benchmark measurement that ended. `elapsed` is the
 // routine's own time (for a measurement, from just before its probe call);
-// `log` holds its kept entries, formatted, when the report has no LiveLog.
+// `log` holds its kept entries, formatted, when the report wants them at the
+// end (Reporter::WantsLogAtEnd).
 struct RoutineEnd {
   std::string_view name;
   int procs = 1;
@@ -93,6 +94,9 @@ class Reporter {
   // Where the routines' log entries go as they are made, or null when the
   // report wants them only at the end of a routine (RoutineEnd::log).
   virtual LogSink* LiveLog() { return nullptr; }
+  // Whether RoutineEnd::log is to hold the kept entries; a report may want
+  // them at the end besides a live log that another report asked for.
+  virtual bool WantsLogAtEnd() { return LiveLog() == nullptr; }
 
   virtual void TestStarted(const RoutineStart&) {}
   virtual void TestEnded(const RoutineEnd&) {}

@@ -129,9 +129,11 @@ LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
   return last;
 }
 
-std::unique_ptr<BenchState> Probe(const Benchmark& benchmark, LogSink* live_log,
-                                  bool count_events, LastCall& figures) {
-  auto state = std::make_unique<BenchState>(benchmark.name, live_log);
+std::unique_ptr<BenchState> Probe(const Benchmark& benchmark,
+                                  Reporter& reporter, bool count_events,
+                                  LastCall& figures) {
+  auto state = std::make_unique<BenchState>(benchmark.name, reporter.LiveLog(),
+                                            reporter.WantsLogAtEnd());
   if (count_events) state->CountEvents();
   RunOnOwnThread([&] { figures = Call(benchmark, *state, 1); });
   return state;
@@ -196,8 +198,7 @@ class Runner {
       const std::string display_name = DisplayName(benchmark.name, procs);
       const RunningRoutine running(display_name);
       reporter_.MeasurementStarted({.name = benchmark.name, .procs = procs});
-      state = Probe(benchmark, reporter_.LiveLog(), settings_.benchcounters,
-                    probe_);
+      state = Probe(benchmark, reporter_, settings_.benchcounters, probe_);
     }
     bool first = true;
     for (int procs : settings_.procs) {
@@ -209,8 +210,7 @@ class Runner {
         if (!first) {
           reporter_.MeasurementStarted(
               {.name = benchmark.name, .procs = procs});
-          state = Probe(benchmark, reporter_.LiveLog(), settings_.benchcounters,
-                        probe_);
+          state = Probe(benchmark, reporter_, settings_.benchcounters, probe_);
         }
         first = false;
         // A benchmark that cannot complete a measurement is not measured

@@ -28,7 +28,7 @@ struct CheckRun {
 
 // Runs `check` against a fresh test context, as the runner would.
 CheckRun Check(const std::function<void(TestContext&)>& check) {
-  RunState state("TestCheck", nullptr);
+  RunState state("TestCheck", /*live_log=*/nullptr, /*keep_log=*/true);
   state.BindToCurrentThread();
   TestContext t(state);
   bool ended = false;

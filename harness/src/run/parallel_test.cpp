@@ -63,7 +63,7 @@ TEST(RunParallelTest, RunsEveryThreadAndStopsTheTimerWhileTheyStart) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message()
                  << "n " << c.n << ", threads " << c.threads);
-    BenchState state("BenchmarkX", nullptr);
+    BenchState state("BenchmarkX", /*live_log=*/nullptr, /*keep_log=*/true);
     state.StartTimer();
     std::atomic<std::int64_t> total{0};
     std::mutex mutex;
@@ -86,7 +86,7 @@ TEST(RunParallelTest, RunsEveryThreadAndStopsTheTimerWhileTheyStart) {
 }
 
 TEST(RunParallelTest, AStoppedTimerStaysStoppedAndFailuresReachTheState) {
-  BenchState state("BenchmarkX", nullptr);
+  BenchState state("BenchmarkX", /*live_log=*/nullptr, /*keep_log=*/true);
   RunParallel(state, 10, 3, [](ParallelIterator& it) {
     while (it.Next()) {
     }

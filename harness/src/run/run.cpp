@@ -23,11 +23,13 @@
 #include "flags.h"
 #include "harness/suite.h"
 #include "json_reporter.h"
+#include "junit_reporter.h"
 #include "list.h"
 #include "pattern.h"
 #include "quote.h"
 #include "registry.h"
 #include "reporter.h"
+#include "reporter_list.h"
 #include "runner_files.h"
 #include "short_mode.h"
 #include "standard_streams.h"
@@ -70,10 +72,11 @@ const NameFilter* Pointer(const std::optional<NameFilter>& filter) {
   return filter ? &*filter : nullptr;
 }
 
-// The report that -test.v asks for, or null (after saying why on standard
-// error) when the JSON report cannot capture standard output.
-std::unique_ptr<Reporter> MakeReporter(const Options& options,
-                                       std::string_view package_path) {
+// The report on standard output that -test.v asks for, or null (after
+// saying why on standard error) when the JSON report cannot capture
+// standard output.
+std::unique_ptr<Reporter> MakeStdoutReporter(const Options& options,
+                                             std::string_view package_path) {
   if (!options.json) {
     return std::make_unique<TextReporter>(options.verbose, package_path);
   }
@@ -98,6 +101,28 @@ std::optional<std::int64_t> ShuffleSeed(const ShuffleSetting& shuffle) {
       return shuffle.seed;
   }
   return std::nullopt;
+}
+
+// The reports of the run: the one on standard output, then the JUnit file
+// when -test.junit or the environment names one. Null after saying why on
+// standard error when one of them cannot be written.
+std::unique_ptr<Reporter> MakeReporter(const Options& options,
+                                       const TestEnvironment& environment,
+                                       std::string_view package_path) {
+  std::unique_ptr<Reporter> first = MakeStdoutReporter(options, package_path);
+  const std::string& junit_path =
+      !options.junit.empty() ? options.junit : environment.xml_output_file;
+  if (first == nullptr || junit_path.empty()) return first;
+  auto reporters = std::make_unique<ReporterList>(std::move(first));
+  std::string error;
+  std::unique_ptr<Reporter> junit =
+      JunitReporter::Start(junit_path, package_path, error);
+  if (junit == nullptr) {
+    WriteError("testing: cannot write the JUnit report: " + error + "\n");
+    return nullptr;
+  }
+  reporters->Add(std::move(junit));
+  return reporters;
 }
 
 }  // namespace
@@ -171,7 +196,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
     return kStatusFailed;
   }
   const std::unique_ptr<Reporter> reporter =
-      MakeReporter(options, suite.PackagePath());
+      MakeReporter(options, *environment, suite.PackagePath());
   if (reporter == nullptr) return kStatusFailed;
   // Printed before anything runs, so that any run's order can be replayed;
   // the JSON report makes it an output event of its own.

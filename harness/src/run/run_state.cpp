@@ -10,10 +10,8 @@ namespace harness {
 namespace detail {
 
 void RunState::AddLog(std::string_view message, const char* file, int line) {
-  if (live_log_ != nullptr) {
-    live_log_->Add(file, line, message);
-    return;
-  }
+  if (live_log_ != nullptr) live_log_->Add(file, line, message);
+  if (!keep_log_) return;
   std::string entry = FormatLogEntry(file, line, message);
   std::lock_guard lock(mutex_);
   log_changing_.store(true);

@@ -22,10 +22,10 @@ struct EndRoutine {};
 
 class RunState {
  public:
-  // Entries go to `live_log` as they are made, or are kept for TakeLog when
-  // it is null.
-  RunState(std::string_view name, LogSink* live_log)
-      : name_(name), live_log_(live_log) {}
+  // Entries go to `live_log` as they are made when it is not null, and are
+  // kept for TakeLog when `keep_log` is true.
+  RunState(std::string_view name, LogSink* live_log, bool keep_log)
+      : name_(name), live_log_(live_log), keep_log_(keep_log) {}
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 
@@ -34,8 +34,8 @@ class RunState {
   // Records the calling thread as the routine's own.
   void BindToCurrentThread() { thread_ = std::this_thread::get_id(); }
 
-  // Hands the entry to the live log, or keeps it formatted as the text
-  // report shows it.
+  // Hands the entry to the live log, and keeps it formatted as the text
+  // report shows it when asked to.
   void AddLog(std::string_view message, const char* file, int line);
 
   void MarkFailed() { failed_.store(true, std::memory_order_relaxed); }
@@ -47,7 +47,7 @@ class RunState {
   [[noreturn]] void EndNow(bool skip);
 
   // The entries kept so far, formatted, in the order they were made; empty
-  // with a live log.
+  // when none are kept.
   std::string TakeLog();
 
   // The kept entries as they stand, for the fatal-signal report only, which
@@ -59,6 +59,7 @@ class RunState {
  private:
   const std::string_view name_;
   LogSink* const live_log_;
+  const bool keep_log_;
   std::thread::id thread_;
   std::atomic<bool> failed_{false};
   std::atomic<bool> skipped_{false};

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <latch>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "harness/test_context.h"
+#include "result_line.h"
 #include "text_reporter.h"
 
 namespace harness::detail {
@@ -91,7 +93,7 @@ void ExpectEveryEntryWhole(std::string_view text) {
 }
 
 TEST(RunStateTest, KeepsEveryEntryFromManyThreadsWhole) {
-  RunState state("TestMany", /*live_log=*/nullptr);
+  RunState state("TestMany", /*live_log=*/nullptr, /*keep_log=*/true);
   state.BindToCurrentThread();
   TestContext t(state);
   LogFromManyThreads(t);
@@ -142,7 +144,8 @@ class CapturedStdout {
 
 TEST(RunStateTest, PrintsEveryEntryFromManyThreadsWholeInAVerboseRun) {
   TextReporter verbose_report(/*verbose=*/true, "");
-  RunState state("TestMany", verbose_report.LiveLog());
+  RunState state("TestMany", verbose_report.LiveLog(),
+                 verbose_report.WantsLogAtEnd());
   state.BindToCurrentThread();
   TestContext t(state);
   CapturedStdout captured;
@@ -151,6 +154,30 @@ TEST(RunStateTest, PrintsEveryEntryFromManyThreadsWholeInAVerboseRun) {
   EXPECT_TRUE(t.Failed());
   ExpectEveryEntryWhole(printed);
   EXPECT_EQ(state.TakeLog(), "") << "a verbose run keeps nothing";
+}
+
+// A live log for one report and the kept log for another, at once: both get
+// every entry whole.
+TEST(RunStateTest, LiveAndKeptAtOnceBothGetEveryEntry) {
+  class Collect final : public LogSink {
+   public:
+    void Add(const char* file, int line, std::string_view message) override {
+      std::lock_guard lock(mutex_);
+      text_ += FormatLogEntry(file, line, message);
+    }
+    std::string text_;
+
+   private:
+    std::mutex mutex_;
+  } live;
+  RunState state("TestMany", &live, /*keep_log=*/true);
+  state.BindToCurrentThread();
+  TestContext t(state);
+  LogFromManyThreads(t);
+  const std::string kept = state.TakeLog();
+  ExpectEveryEntryWhole(kept);
+  ExpectEveryEntryWhole(live.text_);
+  EXPECT_EQ(kept.size(), live.text_.size());
 }
 
 // Ending the routine from threads of its own: each such thread ends, the
@@ -169,7 +196,7 @@ TEST(RunStateTest, EndNowFromManyOtherThreadsFailsAndLogsEachAttempt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.skip ? "SkipNow" : "FailNow");
-    RunState state("TestEnds", /*live_log=*/nullptr);
+    RunState state("TestEnds", /*live_log=*/nullptr, /*keep_log=*/true);
     state.BindToCurrentThread();
     TestContext t(state);
     std::latch start(kThreads);

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 bool RunTest(const Test& test, int procs, Reporter& reporter,
              Watchdog& watchdog) {
   reporter.TestStarted({.name = test.name, .procs = procs});
-  RunState state(test.name, reporter.LiveLog());
+  RunState state(test.name, reporter.LiveLog(), reporter.WantsLogAtEnd());
   TestContext t(state);
   watchdog.TestStarted(test.name);
   Clock::duration elapsed{};

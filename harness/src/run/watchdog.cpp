@@ -4,6 +4,7 @@
 
 #include "crash_report.h"
 #include "duration.h"
+#include "run_abandoned.h"
 
 namespace harness::detail {
 
@@ -74,6 +75,7 @@ void Watchdog::Expire() {
   // nothing here waits for a lock.
   WritePendingStandardOutput();
   (void)!write(STDERR_FILENO, message.data(), message.size());
+  RunAbandoned("tests timed out after " + FormatDuration(timeout_));
   _exit(2);
 }
 

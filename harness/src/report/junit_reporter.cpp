@@ -1,0 +1,362 @@
+#include "junit_reporter.h"
+
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "bench_format.h"
+#include "result_line.h"
+#include "run_abandoned.h"
+#include "xml_text.h"
+
+namespace harness::detail {
+
+namespace {
+
+// Room for ` tests="N" failures="N" errors="0" skipped="N" time="S"` with
+// every number at its widest, kept as spaces until the counts are written.
+constexpr std::size_t kCountsRoom = 192;
+constexpr std::string_view kClosing = "  </testsuite>\n</testsuites>\n";
+constexpr std::size_t kAbandonBufferSize = 256 * 1024;
+constexpr auto kBatchTime = std::chrono::milliseconds(100);
+constexpr std::size_t kBatchBytes = 64 * 1024;
+// The part of that buffer kept for what follows the log.
+constexpr std::size_t kAbandonTailRoom = 1024;
+
+std::atomic<JunitReporter*> active{nullptr};
+
+// pwrite(2) until done; a report file that fails mid-run is given up on, as
+// every other report write is.
+void WriteAt(int fd, std::string_view text, off_t at) {
+  while (!text.empty()) {
+    const ssize_t written = pwrite(fd, text.data(), text.size(), at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+    at += written;
+  }
+}
+
+// `first` then `second` at `at`, in one call when the system takes both.
+void WriteTwoAt(int fd, std::string_view first, std::string_view second,
+                off_t at) {
+  iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                    {const_cast<char*>(second.data()), second.size()}};
+  ssize_t written = 0;
+  do {
+    written = pwritev(fd, parts, 2, at);
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) return;
+  const auto done = static_cast<std::size_t>(written);
+  if (done < first.size()) {
+    WriteAt(fd, first.substr(done), at + written);
+    WriteAt(fd, second, at + static_cast<off_t>(first.size()));
+  } else {
+    WriteAt(fd, second.substr(done - first.size()), at + written);
+  }
+}
+
+template <typename Out>
+void Attribute(Out& out, std::string_view name, std::string_view value) {
+  out.append(" ", 1);
+  out.append(name.data(), name.size());
+  out.append("=\"", 2);
+  AppendXml(out, value, XmlContext::kAttribute);
+  out.append("\"", 1);
+}
+
+// `<testcase name=... classname=... time=...>`, left open.
+template <typename Out>
+void OpenCase(Out& out, std::string_view name, std::string_view classname,
+              std::chrono::nanoseconds elapsed) {
+  out.append("    <testcase", 13);
+  Attribute(out, "name", name);
+  Attribute(out, "classname", classname);
+  out.append(" time=\"", 7);
+  AppendSeconds(out, elapsed);
+  out.append("\">\n", 3);
+}
+
+// `<TAG>text</TAG>` on lines of their own, or nothing when `text` is empty.
+template <typename Out>
+void TextElement(Out& out, std::string_view tag, std::string_view text) {
+  if (text.empty()) return;
+  out.append("      <", 7);
+  out.append(tag.data(), tag.size());
+  out.append(">", 1);
+  AppendXml(out, text, XmlContext::kText);
+  out.append("</", 2);
+  out.append(tag.data(), tag.size());
+  out.append(">\n", 2);
+}
+
+// The first line of the last entry of a formatted log, without its indent:
+// what a failure or a skip said last.
+std::string_view LastEntry(std::string_view log) {
+  std::string_view entry;
+  while (!log.empty()) {
+    std::size_t end = log.find('\n');
+    end = end == log.npos ? log.size() : end;
+    const std::string_view line = log.substr(0, end);
+    // Further lines of an entry are indented by eight spaces.
+    if (!line.starts_with("        ")) entry = line;
+    log.remove_prefix(end == log.size() ? end : end + 1);
+  }
+  while (entry.starts_with(' ')) entry.remove_prefix(1);
+  return entry;
+}
+
+std::string Number(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string Timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char buffer[32];
+  return std::string(buffer,
+                     std::strftime(buffer, sizeof buffer, "%FT%T", &utc));
+}
+
+std::string HostName() {
+  char buffer[256] = {};
+  if (gethostname(buffer, sizeof buffer - 1) != 0) return "";
+  return buffer;
+}
+
+}  // namespace
+
+std::unique_ptr<JunitReporter> JunitReporter::Start(
+    const std::string& path, std::string_view package_path,
+    std::string& error) {
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<JunitReporter> reporter(
+      new JunitReporter(fd, std::string(package_path)));
+  std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite";
+  Attribute(head, "name", reporter->package_path_);
+  Attribute(head, "timestamp", Timestamp());
+  if (const std::string host = HostName(); !host.empty()) {
+    Attribute(head, "hostname", host);
+  }
+  reporter->counts_at_ = static_cast<off_t>(head.size());
+  head.append(kCountsRoom, ' ');
+  head += ">\n";
+  reporter->cases_end_ = static_cast<off_t>(head.size());
+  head += kClosing;
+  WriteAt(fd, head, 0);
+  reporter->WriteCounts(0);
+  active.store(reporter.get());
+  SetAbandonHook(&JunitReporter::Abandon);
+  return reporter;
+}
+
+JunitReporter::JunitReporter(int fd, std::string package_path)
+    : fd_(fd),
+      package_path_(std::move(package_path)),
+      start_(Clock::now()),
+      abandon_buffer_(new char[kAbandonBufferSize]) {}
+
+JunitReporter::~JunitReporter() {
+  SetAbandonHook(nullptr);
+  active.store(nullptr);
+  close(fd_);
+}
+
+void JunitReporter::Add(const char* file, int line, std::string_view message) {
+  std::string entry = FormatLogEntry(file, line, message);
+  std::lock_guard lock(log_mutex_);
+  log_changing_.store(true);
+  log_ += entry;
+  log_changing_.store(false);
+}
+
+void JunitReporter::Begin(std::string name) {
+  {
+    std::lock_guard lock(log_mutex_);
+    log_changing_.store(true);
+    log_.clear();
+    log_changing_.store(false);
+  }
+  running_name_ = std::move(name);
+  running_since_ = Clock::now();
+  running_.store(true);
+}
+
+void JunitReporter::TestStarted(const RoutineStart& start) {
+  Begin(std::string(start.name));
+}
+
+void JunitReporter::TestEnded(const RoutineEnd& end) { End(end); }
+
+void JunitReporter::BenchmarksSelected(const BenchmarkSelection& selection) {
+  name_width_ = NameWidth(selection.names, selection.max_procs);
+}
+
+void JunitReporter::MeasurementStarted(const RoutineStart& start) {
+  measured_line_.clear();
+  measured_properties_.clear();
+  Begin(DisplayName(start.name, start.procs));
+}
+
+void JunitReporter::Measured(const Measurement& m) {
+  measured_line_ = NameField(m.name, m.procs, name_width_) + ResultFigures(m);
+  std::string& out = measured_properties_;
+  const auto property = [&out](std::string_view name, std::string_view value) {
+    out += "        <property";
+    Attribute(out, "name", name);
+    Attribute(out, "value", value);
+    out += "/>\n";
+  };
+  property("n", std::to_string(m.n));
+  property("ns_per_op", Number(m.ns_per_op));
+  if (m.mb_per_s) property("mb_per_s", Number(*m.mb_per_s));
+  if (m.memory) {
+    property("bytes_per_op", std::to_string(m.memory->bytes_per_op));
+    property("allocs_per_op", std::to_string(m.memory->allocs_per_op));
+  }
+  if (m.counters) {
+    property("instructions_per_op", Number(m.counters->instructions_per_op));
+    property("cycles_per_op", Number(m.counters->cycles_per_op));
+    property("branch_misses_per_op", Number(m.counters->branch_misses_per_op));
+  }
+  for (const CustomMetric& metric : m.metrics) {
+    property(metric.unit, Number(metric.value));
+  }
+}
+
+void JunitReporter::MeasurementEnded(const RoutineEnd& end) { End(end); }
+
+void JunitReporter::End(const RoutineEnd& end) {
+  std::string log;
+  {
+    std::lock_guard lock(log_mutex_);
+    log = log_;
+  }
+  std::string testcase;
+  OpenCase(testcase, running_name_, package_path_, end.elapsed);
+  ++tests_;
+  switch (end.outcome) {
+    case Outcome::kFail: {
+      ++failures_;
+      const std::string_view message = LastEntry(log);
+      testcase += "      <failure";
+      Attribute(testcase, "message", message.empty() ? "failed" : message);
+      testcase += " type=\"failure\">";
+      AppendXml(testcase, log, XmlContext::kText);
+      testcase += "</failure>\n";
+      break;
+    }
+    case Outcome::kSkip:
+      ++skipped_;
+      testcase += "      <skipped";
+      Attribute(testcase, "message", LastEntry(log));
+      testcase += "/>\n";
+      TextElement(testcase, "system-out", log);
+      break;
+    case Outcome::kPass:
+      if (!measured_properties_.empty()) {
+        testcase += "      <properties>\n";
+        testcase += measured_properties_;
+        testcase += "      </properties>\n";
+      }
+      TextElement(testcase, "system-out", measured_line_ + log);
+      break;
+  }
+  testcase += "    </testcase>\n";
+  running_.store(false);
+  AddCase(testcase);
+}
+
+void JunitReporter::RunEnded(const RunEnd&) {
+  WriteGathered();
+  WriteCounts(0);
+}
+
+void JunitReporter::AddCase(std::string_view testcase) {
+  gathered_changing_.store(true);
+  gathered_ += testcase;
+  gathered_changing_.store(false);
+  if (gathered_.size() >= kBatchBytes ||
+      Clock::now() - last_write_ >= kBatchTime) {
+    WriteGathered();
+  }
+}
+
+void JunitReporter::WriteGathered() {
+  // The cases and the closing tags go where the closing tags were; the file
+  // only grows, so nothing is left behind them.
+  WriteTwoAt(fd_, gathered_, kClosing, cases_end_);
+  cases_end_ += static_cast<off_t>(gathered_.size());
+  gathered_changing_.store(true);
+  gathered_.clear();
+  gathered_changing_.store(false);
+  last_write_ = Clock::now();
+}
+
+void JunitReporter::WriteCounts(std::uint64_t extra_failure) {
+  char storage[kCountsRoom];
+  FixedText counts(storage, sizeof storage);
+  counts.append(" tests=\"");
+  AppendDecimal(counts, tests_ + extra_failure);
+  counts.append("\" failures=\"");
+  AppendDecimal(counts, failures_ + extra_failure);
+  counts.append("\" errors=\"0\" skipped=\"");
+  AppendDecimal(counts, skipped_);
+  counts.append("\" time=\"");
+  AppendSeconds(counts, Clock::now() - start_);
+  counts.append("\"");
+  while (counts.size() < kCountsRoom) counts.append(" ");
+  WriteAt(fd_, counts.view(), counts_at_);
+}
+
+// Runs in a signal handler, on the watchdog's thread or in an exit handler:
+// no allocation, no lock, no stdio.
+void JunitReporter::Abandon(std::string_view reason) {
+  JunitReporter* self = active.load();
+  if (self == nullptr) return;
+  if (!self->gathered_changing_.load() && !self->gathered_.empty()) {
+    WriteTwoAt(self->fd_, self->gathered_, kClosing, self->cases_end_);
+    self->cases_end_ += static_cast<off_t>(self->gathered_.size());
+  }
+  if (!self->running_.load()) {
+    self->WriteCounts(0);
+    return;
+  }
+  FixedText head(self->abandon_buffer_.get(),
+                 kAbandonBufferSize - kAbandonTailRoom);
+  OpenCase(head, self->running_name_, self->package_path_,
+           Clock::now() - self->running_since_);
+  head.append("      <failure");
+  Attribute(head, "message", reason);
+  head.append(" type=\"abandoned\">");
+  // A log caught being written is left out rather than read torn.
+  if (!self->log_changing_.load()) {
+    AppendXml(head, self->log_, XmlContext::kText);
+  }
+  FixedText tail(self->abandon_buffer_.get() + head.size(),
+                 kAbandonBufferSize - head.size());
+  tail.append("</failure>\n    </testcase>\n");
+  tail.append(kClosing);
+  WriteAt(
+      self->fd_,
+      std::string_view(self->abandon_buffer_.get(), head.size() + tail.size()),
+      self->cases_end_);
+  self->WriteCounts(1);
+}
+
+}  // namespace harness::detail

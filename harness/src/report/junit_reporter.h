@@ -1,0 +1,128 @@
+// The JUnit report (-test.junit=FILE, or XML_OUTPUT_FILE): an XML file that
+// CI servers and Bazel read, written beside the report on standard output.
+//
+//   <?xml version="1.0" encoding="UTF-8"?>
+//   <testsuites>
+//     <testsuite name="PACKAGE" timestamp=... hostname=... tests=...
+//                failures=... errors="0" skipped=... time=...>
+//       <testcase name="TestName" classname="PACKAGE" time="0.012">
+//         <failure message="LAST LOG LINE" type="failure">LOG</failure>
+//       </testcase>
+//       ...
+//     </testsuite>
+//   </testsuites>
+//
+// One testcase per test run and per benchmark measurement, in the order they
+// ran. A failed one holds a failure with its log, a skipped one a skipped
+// element with the reason it logged last; a passing test's log goes to
+// system-out. A measured benchmark carries its figures as properties (n,
+// ns_per_op, and bytes_per_op and allocs_per_op when memory was measured)
+// and its result line in system-out. Times are in seconds.
+//
+// The file is a well-formed document at every moment, not only at the end.
+// Finished testcases are written at the end of the cases together with the
+// closing tags, over the closing tags written before; the counts live in
+// room kept free inside the testsuite's start tag, written there at the end
+// of the run. So that a suite of many short tests does not pay a write for
+// each, the cases are gathered and written once kBatchTime has passed since
+// the last write or kBatchBytes have gathered. A run cut short
+// (run_abandoned.h) writes what was gathered, then, for the routine that was
+// running, a testcase with a failure whose message is the reason and whose
+// text is the log so far, and the counts; so a fatal signal, a timeout or
+// exit() inside a test still leaves a well-formed file that names the test.
+// A run killed outright (SIGKILL) keeps the cases written before, in a
+// well-formed file.
+#ifndef HARNESS_SRC_REPORT_JUNIT_REPORTER_H_
+#define HARNESS_SRC_REPORT_JUNIT_REPORTER_H_
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "log_sink.h"
+#include "reporter.h"
+
+namespace harness::detail {
+
+class JunitReporter final : public Reporter, private LogSink {
+ public:
+  // Creates or empties the file at `path` and writes the start of the
+  // report. Returns null and sets `error` when the file cannot be written.
+  // At most one JUnit report exists at a time.
+  static std::unique_ptr<JunitReporter> Start(const std::string& path,
+                                              std::string_view package_path,
+                                              std::string& error);
+  JunitReporter(const JunitReporter&) = delete;
+  JunitReporter& operator=(const JunitReporter&) = delete;
+  ~JunitReporter() override;
+
+  LogSink* LiveLog() override { return this; }
+  bool WantsLogAtEnd() override { return false; }
+  void TestStarted(const RoutineStart& start) override;
+  void TestEnded(const RoutineEnd& end) override;
+  void BenchmarksSelected(const BenchmarkSelection& selection) override;
+  void MeasurementStarted(const RoutineStart& start) override;
+  void Measured(const Measurement& measurement) override;
+  void MeasurementEnded(const RoutineEnd& end) override;
+  void RunEnded(const RunEnd& end) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  JunitReporter(int fd, std::string package_path);
+
+  void Add(const char* file, int line, std::string_view message) override;
+  void Begin(std::string name);
+  void End(const RoutineEnd& end);
+  // Adds `testcase` to those gathered, and writes them when it is time.
+  void AddCase(std::string_view testcase);
+  // Writes the gathered cases after those written, with the closing tags.
+  void WriteGathered();
+  void WriteCounts(std::uint64_t extra_failure);
+  // The abandon hook: finishes the file for the routine that was running.
+  static void Abandon(std::string_view reason);
+
+  const int fd_;
+  const std::string package_path_;
+  const Clock::time_point start_;
+  off_t counts_at_ = 0;  // where the room for the counts begins
+  off_t cases_end_ = 0;  // where the next testcase goes
+  // Testcases not yet written; `gathered_changing_` is true while the
+  // harness's thread changes them, so that the abandon hook leaves them.
+  std::string gathered_;
+  std::atomic<bool> gathered_changing_{false};
+  // Left at the clock's epoch, so that the first case is written at once.
+  Clock::time_point last_write_;
+  std::uint64_t tests_ = 0;
+  std::uint64_t failures_ = 0;
+  std::uint64_t skipped_ = 0;
+  int name_width_ = 0;
+  // The measured routine's result line and its figures as properties,
+  // empty until Measured.
+  std::string measured_line_;
+  std::string measured_properties_;
+
+  // The routine running, for the abandon hook; `running_` is set before a
+  // routine starts and cleared after it ends, on the harness's thread.
+  std::atomic<bool> running_{false};
+  std::string running_name_;
+  Clock::time_point running_since_;
+  // The routine's log, formatted as the text report shows it. Entries come
+  // from any thread; the abandon hook reads it only while it is not
+  // changing.
+  std::mutex log_mutex_;
+  std::string log_;
+  std::atomic<bool> log_changing_{false};
+  // Storage for the abandon hook, which must not allocate.
+  std::unique_ptr<char[]> abandon_buffer_;
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_REPORT_JUNIT_REPORTER_H_
