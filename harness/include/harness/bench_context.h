@@ -8,7 +8,7 @@
 //     b.ResetTimer();  // the set-up above is not measured
 //     for (std::int64_t i = 0; i < b.N; ++i) {
 //       std::memcpy(target.data(), source.data(), source.size());
-//       harness::KeepMemory();
+//       harness::KeepMemory(target.data());  // the copy into target is kept
 //     }
 //   }
 #ifndef HARNESS_BENCH_CONTEXT_H_
