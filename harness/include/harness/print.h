@@ -9,8 +9,11 @@
 //     as d.ddde±XX otherwise; nan, inf and -inf for the special values;
 //   - strings as they are, a null C string as (null);
 //   - other pointers in hexadecimal (0x0 for null);
-//   - enumerations without operator<< as their underlying integer, so that a
-//     strong integer type written as an enum class prints as its value;
+//   - enumerations without an operator<< of their own as their value in
+//     decimal, whatever their underlying type (char included), so that a
+//     strong integer type written as an enum prints as its value; that an
+//     unscoped enumeration converts to an integer or a character, which the
+//     stream would print, does not count as an operator<< of its own;
 //   - anything else through its operator<<.
 #ifndef HARNESS_PRINT_H_
 #define HARNESS_PRINT_H_
@@ -38,7 +41,27 @@ void AppendPointer(std::string& out, const void* value);
 void AppendCString(std::string& out, const char* value);
 
 template <typename T>
-concept Streamable = requires(std::ostream& os, const T& v) { os << v; };
+concept Streamable = requires(std::ostream& os, const T& v) {
+  os << v;
+};
+
+namespace enum_print {
+
+// Takes part in overload resolution only: an exact match for any enumeration,
+// it is chosen over the stream's own operators, which take an unscoped
+// enumeration through an integral promotion, and loses to an operator<<
+// declared for the enumeration itself, which is an equally good match that is
+// not a template.
+struct NotOwnOperator {};
+template <typename E>
+requires std::is_enum_v<E> NotOwnOperator operator<<(std::ostream&, const E&);
+
+template <typename E>
+concept HasOwnOperator = requires(std::ostream& os, const E& v) {
+  { os << v } -> std::same_as<std::ostream&>;
+};
+
+}  // namespace enum_print
 
 // Whether AppendValue accepts U: one of the kinds above, or a type with an
 // operator<<.
@@ -83,8 +106,14 @@ void AppendValue(std::string& out, const T& value) {
     }
   } else if constexpr (std::is_pointer_v<U>) {
     detail::AppendPointer(out, reinterpret_cast<const void*>(value));
-  } else if constexpr (std::is_enum_v<U> && !detail::Streamable<U>) {
-    AppendValue(out, static_cast<std::underlying_type_t<U>>(value));
+  } else if constexpr (std::is_enum_v<U> &&
+                       !detail::enum_print::HasOwnOperator<U>) {
+    using Underlying = std::underlying_type_t<U>;
+    if constexpr (std::is_signed_v<Underlying>) {
+      detail::AppendSigned(out, static_cast<Underlying>(value));
+    } else {
+      detail::AppendUnsigned(out, static_cast<Underlying>(value));
+    }
   } else {
     static_assert(detail::Streamable<U>,
                   "a printed value needs a default text form or operator<<");

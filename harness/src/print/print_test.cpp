@@ -34,6 +34,27 @@ enum class Named { kRed };
 
 std::ostream& operator<<(std::ostream& os, Named) { return os << "red"; }
 
+// Unscoped enumerations, which the stream would take as the integer or the
+// character they convert to.
+enum Byte : unsigned char { kByteBig = 200 };
+enum SignedByte : signed char { kSignedByteLow = -5 };
+enum CharBacked : char { kCharBackedA = 'A' };
+enum class ScopedChar : char { kA = 'A' };
+enum Unfixed { kUnfixedSeven = 7 };
+enum class Flag : bool { kOn = true };
+enum Colour : unsigned char { kBlue };
+std::ostream& operator<<(std::ostream& os, Colour) { return os << "blue"; }
+enum Shade { kDark };
+std::ostream& operator<<(std::ostream& os, const Shade&) {
+  return os << "dark";
+}
+struct Holder {
+  enum Inner : unsigned char { kInner = 9 };
+  friend std::ostream& operator<<(std::ostream& os, Inner) {
+    return os << "inner";
+  }
+};
+
 struct Point {
   int x, y;
   friend std::ostream& operator<<(std::ostream& os, const Point& p) {
@@ -149,6 +170,20 @@ TEST(Print, UserTypes) {
   EXPECT_EQ(Text(kPlainBig), "4000000000");
   EXPECT_EQ(Text(Named::kRed), "red");
   EXPECT_EQ(Text(Point{1, -2}), "(1,-2)");
+}
+
+TEST(Print, EnumerationsPrintTheirValueUnlessTheyHaveAnOperator) {
+  EXPECT_EQ(Text(kByteBig), "200");
+  EXPECT_EQ(Text(kSignedByteLow), "-5");
+  EXPECT_EQ(Text(kCharBackedA), "65");
+  EXPECT_EQ(Text(ScopedChar::kA), "65");
+  EXPECT_EQ(Text(kUnfixedSeven), "7");
+  EXPECT_EQ(Text(Flag::kOn), "1");
+  EXPECT_EQ(Text(kBlue), "blue");
+  EXPECT_EQ(Text(kDark), "dark");
+  EXPECT_EQ(Text(Holder::kInner), "inner");
+  EXPECT_EQ(harness::FormatLine("size", kByteBig, kCharBackedA),
+            "size 200 65\n");
 }
 
 TEST(Print, AppendKeepsWhatIsThere) {
