@@ -61,7 +61,7 @@ case $mode in
       { cat "$work/log" >&2; fail "configuring failed"; }
     # Only the consumer's own targets: the harness's tools are not its
     # business.
-    cmake --build "$work/build" --target consumer.test uses-bytes \
+    cmake --build "$work/build" --target consumer.test template-names.test uses-bytes \
       >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "building failed"; }
     cd "$work/build"
 
@@ -84,6 +84,17 @@ case $mode in
     expect_in "$work/junit.xml" \
       '<testcase name="example\.org/consumer/BenchmarkAllocates".* status="disabled"' \
       "the JUnit report does not show the benchmark disabled"
+    # Each template-named test ran, and ran only itself (the names as the
+    # JUnit report escapes them).
+    for name in 'TestVal&lt;1+1&gt;' 'TestPtr&lt;const char*&gt;'; do
+      awk -v name="example.org/template-names/$name" '
+        index($0, "<testcase name=\"" name "\"") { inside = 1 }
+        inside { print }
+        inside && /<\/testcase>/ { exit }' "$work/junit.xml" >"$work/case"
+      grep -qF 'status="run"' "$work/case" && grep -qF -- "--- PASS: $name (" "$work/case" &&
+        [[ $(grep -c '=== RUN' "$work/case") == 1 ]] ||
+        { cat "$work/case" >&2; fail "$name did not run exactly its own test and pass"; }
+    done
 
     ctest -C Benchmark -L benchmark -V >"$work/log" 2>&1 ||
       { cat "$work/log" >&2; fail "ctest -C Benchmark -L benchmark failed"; }
