@@ -87,9 +87,10 @@ struct Figures {
   std::string error;
 };
 
-Figures ParseFigures(const Fields& fields) {
+// Reads the figures from fields.field[first], the iteration count, on.
+Figures ParseFigures(const Fields& fields, std::size_t first) {
   Figures figures;
-  const std::string_view count_text = fields.field[1];
+  const std::string_view count_text = fields.field[first];
   std::int64_t count = 0;
   const auto [count_end, count_error] = std::from_chars(
       count_text.data(), count_text.data() + count_text.size(), count);
@@ -103,7 +104,7 @@ Figures ParseFigures(const Fields& fields) {
     figures.error = "too many fields";
     return figures;
   }
-  for (std::size_t i = 2; i < fields.count; i += 2) {
+  for (std::size_t i = first + 1; i < fields.count; i += 2) {
     const std::string_view text = fields.field[i];
     if (i + 1 == fields.count) {
       figures.error = "value " + Quoted(text) + " has no unit";
@@ -139,6 +140,25 @@ Figures ParseFigures(const Fields& fields) {
   return figures;
 }
 
+// Whether `line` starts with the name field the harness prints before a
+// measurement: the name, padding spaces, a tab.
+bool StartsWithNameField(std::string_view line, std::string_view name) {
+  std::size_t i = name.size();
+  while (i < line.size() && line[i] == ' ') ++i;
+  return i < line.size() && line[i] == '\t';
+}
+
+// The name field of a result line whose figures have not come yet: a plain
+// run prints the field before it measures, so what the benchmark prints
+// meanwhile goes between the field and the figures. `error` is why the line
+// itself is no result, reported only if no figures follow. An empty name
+// means that no field is open.
+struct OpenField {
+  std::string_view name;
+  int line = 0;
+  std::string error;
+};
+
 struct ViewHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const {
@@ -154,6 +174,27 @@ ParsedReport ParseReport(std::string_view text, std::string source) {
   std::vector<Benchmark>& benchmarks = parsed.report.benchmarks;
   std::unordered_map<std::string, std::size_t, ViewHash, std::equal_to<>>
       index_of;
+  const auto add = [&](std::string_view name, const Figures& figures) {
+    auto found = index_of.find(name);
+    if (found == index_of.end()) {
+      found = index_of.emplace(std::string(name), benchmarks.size()).first;
+      benchmarks.emplace_back().name = name;
+    }
+    Benchmark& benchmark = benchmarks[found->second];
+    for (Metric metric : kMetrics) {
+      if (const std::optional<double>& value = figures.value[Index(metric)]) {
+        benchmark.samples[Index(metric)].push_back(*value);
+      }
+    }
+  };
+  OpenField open;
+  const auto close_field = [&] {
+    if (!open.error.empty()) {
+      parsed.errors.push_back({open.line, std::move(open.error)});
+    }
+    open = OpenField();
+  };
+
   int line_number = 0;
   while (!text.empty()) {
     ++line_number;
@@ -166,6 +207,20 @@ ParsedReport ParseReport(std::string_view text, std::string source) {
     if (fields.count == 0) continue;
     // A result's name starts its line; indented text is a test's log.
     if (!IsBenchmarkName(fields.field[0]) || IsBlank(line[0])) {
+      if (!open.name.empty()) {
+        // Figures alone on a line complete the open name field; the lines
+        // before them are what the benchmark printed, and the harness's own
+        // lines after a failure or at the end close it.
+        const Figures figures = ParseFigures(fields, 0);
+        if (figures.error.empty()) {
+          add(open.name, figures);
+          open = OpenField();
+          continue;
+        }
+        if (line.starts_with("--- ") || line == "PASS" || line == "FAIL") {
+          close_field();
+        }
+      }
       if (std::optional<HeaderLine> header = ParseHeaderLine(line)) {
         std::vector<HeaderLine>& lines = parsed.report.header;
         if (std::find(lines.begin(), lines.end(), *header) == lines.end()) {
@@ -174,25 +229,24 @@ ParsedReport ParseReport(std::string_view text, std::string source) {
       }
       continue;
     }
-    if (fields.count == 1) continue;
-    const Figures figures = ParseFigures(fields);
-    if (!figures.error.empty()) {
-      parsed.errors.push_back({line_number, figures.error});
+    close_field();
+    const std::string_view name = fields.field[0];
+    const bool name_field = StartsWithNameField(line, name);
+    if (fields.count == 1) {
+      // A verbose run announces a benchmark with its bare name.
+      if (name_field) open = OpenField{name, line_number, ""};
       continue;
     }
-    const std::string_view name = fields.field[0];
-    auto found = index_of.find(name);
-    if (found == index_of.end()) {
-      found = index_of.emplace(std::string(name), benchmarks.size()).first;
-      benchmarks.emplace_back().name = name;
-    }
-    Benchmark& benchmark = benchmarks[found->second];
-    for (Metric metric : kMetrics) {
-      if (const std::optional<double>& value = figures.value[Index(metric)]) {
-        benchmark.samples[Index(metric)].push_back(*value);
-      }
+    Figures figures = ParseFigures(fields, 1);
+    if (figures.error.empty()) {
+      add(name, figures);
+    } else if (name_field) {
+      open = OpenField{name, line_number, std::move(figures.error)};
+    } else {
+      parsed.errors.push_back({line_number, std::move(figures.error)});
     }
   }
+  close_field();
   return parsed;
 }
 

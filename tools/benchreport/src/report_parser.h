@@ -14,9 +14,16 @@
 //
 // A name alone on its line is how a verbose run announces a benchmark, so it
 // is passed over too, as are indented test logs, verdicts and blank lines. A
-// line that starts like a result but does not parse as one is reported with its
-// line number and left out. The harness leaves out ns/op when the time per
-// operation is exactly 0, so a result line without it counts as 0 ns/op.
+// plain run prints the name field (the name, padding, a tab) before it
+// measures, so text that the benchmark prints meanwhile splits the result:
+// the field and the first printed line, further printed lines, then the
+// figures alone on a line. The first line of figures alone after a name field
+// completes it; a "--- " line or a verdict ends the wait (the benchmark
+// failed or skipped), and so does the next result. A line that starts like a
+// result but does not parse as one, and whose figures do not follow, is
+// reported with its line number and left out. The harness leaves out ns/op when
+// the time per operation is exactly 0, so a result line without it counts as 0
+// ns/op.
 #ifndef BENCHREPORT_SRC_REPORT_PARSER_H_
 #define BENCHREPORT_SRC_REPORT_PARSER_H_
 

@@ -151,6 +151,76 @@ TEST(ParseReportTest, MalformedResultLinesAreReportedAndLeftOut) {
   }
 }
 
+// A plain run prints the name field before it measures, so what the
+// benchmark prints while it runs comes between the name and the figures.
+TEST(ParseReportTest, ResultsSplitByPrintedTextAreJoined) {
+  const struct {
+    const char* what;
+    const char* text;
+    Samples ns_per_op;  // of BenchmarkP
+    std::vector<LineError> errors;
+  } cases[] = {
+      {"one printed line",
+       "BenchmarkP     \tcalled with N = 3\n"
+       "       3\t      2050 ns/op\n",
+       {2050},
+       {}},
+      {"each processor count",
+       "called with N = 1\n"
+       "BenchmarkP     \tcalled with N = 3\n"
+       "       3\t      2050 ns/op\n"
+       "called with N = 1\n"
+       "BenchmarkP-2   \tcalled with N = 3\n"
+       "       3\t      2949 ns/op\n"
+       "PASS\n",
+       {2050},
+       {}},
+      {"several lines, blank and figure-like ones among them",
+       "BenchmarkP \tfirst\n\n  42 apples\n    x.cpp:3: log\n"
+       "1000000000\t 0.5 ns/op\t 8 B/op\n",
+       {0.5},
+       {}},
+      {"printed text that starts with a number",
+       "BenchmarkP \t42 items\n       3\t 7 ns/op\n",
+       {7},
+       {}},
+      {"a benchmark that failed after printing its name field",
+       "BenchmarkF \t\n--- FAIL: BenchmarkF (0.00s)\n    x.cpp:1: 3 2 ns/op\n"
+       "BenchmarkP \t 3\t 1 ns/op\n",
+       {1},
+       {}},
+      {"figures that never came, after a malformed line",
+       "BenchmarkP \t 3\t 1 ns/op\nBenchmarkX \t 100 \t 2.5\nPASS\n"
+       "       3\t 9 ns/op\n",
+       {1},
+       {{2, "value \"2.5\" has no unit"}}},
+      {"figures that never came, before the next result",
+       "BenchmarkX \tprinted\nBenchmarkP \t 3\t 1 ns/op\n",
+       {1},
+       {{1, "iteration count \"printed\" is not a positive integer"}}},
+  };
+  for (const auto& c : cases) {
+    const ParsedReport parsed = ParseReport(c.text, "x");
+    ASSERT_EQ(parsed.errors.size(), c.errors.size()) << c.what;
+    for (std::size_t i = 0; i < c.errors.size(); ++i) {
+      EXPECT_EQ(parsed.errors[i].line, c.errors[i].line) << c.what;
+      EXPECT_EQ(parsed.errors[i].message, c.errors[i].message) << c.what;
+    }
+    const Benchmark* p = Find(parsed.report, "BenchmarkP");
+    ASSERT_NE(p, nullptr) << c.what;
+    EXPECT_EQ(p->Samples(Metric::kNsPerOp), c.ns_per_op) << c.what;
+    EXPECT_EQ(Find(parsed.report, "BenchmarkF"), nullptr) << c.what;
+    EXPECT_EQ(Find(parsed.report, "BenchmarkX"), nullptr) << c.what;
+  }
+  const ParsedReport both = ParseReport(cases[1].text, "x");
+  const Benchmark* p2 = Find(both.report, "BenchmarkP-2");
+  ASSERT_NE(p2, nullptr);
+  EXPECT_EQ(p2->Samples(Metric::kNsPerOp), (Samples{2949}));
+  const ParsedReport memory = ParseReport(cases[2].text, "x");
+  EXPECT_EQ(Find(memory.report, "BenchmarkP")->Samples(Metric::kBytesPerOp),
+            (Samples{8}));
+}
+
 TEST(ParseReportTest, CountsLinesFromOneAcrossLineEndings) {
   const ParsedReport parsed =
       ParseReport("PASS\r\n\r\nBenchmarkX x\r\n\nBenchmarkY 1 q ns/op", "x");
