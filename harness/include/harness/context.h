@@ -5,7 +5,10 @@
 // operations that end the routine at once (FailNow, Fatal, SkipNow, Skip)
 // unwind the routine's stack, so destructors run; they do so only on the
 // routine's own thread. Called from any other thread they cannot stop the
-// routine: they mark it failed and say so in its log instead.
+// routine: they mark it failed and say so in its log instead. The unwinding
+// is an object that is not a std::exception; a catch (...) in the routine
+// catches it and must rethrow it, or the routine fails with a log entry
+// saying that the unwinding was caught.
 #ifndef HARNESS_CONTEXT_H_
 #define HARNESS_CONTEXT_H_
 

@@ -34,4 +34,11 @@ std::string DescribeEscapedException(std::exception_ptr exception) {
   return text;
 }
 
+std::string DescribeSwallowedEnd(bool skip) {
+  return std::string(skip ? "SkipNow or Skip" : "FailNow or Fatal") +
+         " ends the routine by unwinding its stack, but the routine caught "
+         "the unwinding (a catch (...) that does not rethrow) and went on; "
+         "marked failed\n";
+}
+
 }  // namespace harness::detail

@@ -2,7 +2,10 @@
 //
 // The call ends when the routine returns, ends itself (FailNow, SkipNow) or
 // lets an exception escape; an escaped exception fails the routine with a
-// log entry naming it, and the run goes on.
+// log entry naming it, and the run goes on. FailNow and SkipNow end the
+// routine by throwing EndRoutine, which a `catch (...)` in the routine can
+// catch; a routine that swallowed it and went on is failed with a log entry
+// that says so, since it did not end when it said it would.
 #ifndef HARNESS_SRC_ROUTINE_CALL_H_
 #define HARNESS_SRC_ROUTINE_CALL_H_
 
@@ -20,20 +23,31 @@ namespace harness::detail {
 // The log text for an exception that escaped a routine.
 std::string DescribeEscapedException(std::exception_ptr exception);
 
+// The log text for an EndRoutine that the routine caught and did not throw
+// on, `skip` telling which call threw it.
+std::string DescribeSwallowedEnd(bool skip);
+
 // Calls `call()` on the calling thread, bound to `state`, and turns the ways
 // a routine can end abnormally into its outcome.
 template <typename Call>
 void InvokeRoutine(RunState& state, Call&& call) {
   state.BindToCurrentThread();
+  const int thrown_before = state.EndRoutinesThrown();
+  int reached_here = 0;
   try {
     call();
   } catch (const EndRoutine&) {
+    reached_here = 1;
   } catch (abi::__forced_unwind&) {
     throw;  // pthread_exit unwinding the thread: it must go on
   } catch (...) {
     state.MarkFailed();
     state.AddLog(DescribeEscapedException(std::current_exception()), nullptr,
                  0);
+  }
+  if (state.EndRoutinesThrown() - thrown_before > reached_here) {
+    state.MarkFailed();
+    state.AddLog(DescribeSwallowedEnd(state.LastEndWasSkip()), nullptr, 0);
   }
 }
 

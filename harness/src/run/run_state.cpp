@@ -25,6 +25,8 @@ void RunState::EndNow(bool skip) {
       skipped_.store(true, std::memory_order_relaxed);
     else
       MarkFailed();
+    ++end_routines_thrown_;
+    last_end_was_skip_ = skip;
     throw EndRoutine{};
   }
   // Throwing here would terminate the process from a thread the harness

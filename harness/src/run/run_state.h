@@ -46,6 +46,12 @@ class RunState {
   // thread by marking it failed, logging why, and ending that thread.
   [[noreturn]] void EndNow(bool skip);
 
+  // How many times EndNow has thrown EndRoutine on the routine's own thread,
+  // and whether the last one was a skip; read on that thread only, so that
+  // the caller can tell an unwinding that the routine caught and swallowed.
+  int EndRoutinesThrown() const { return end_routines_thrown_; }
+  bool LastEndWasSkip() const { return last_end_was_skip_; }
+
   // The entries kept so far, formatted, in the order they were made; empty
   // when none are kept.
   std::string TakeLog();
@@ -61,6 +67,8 @@ class RunState {
   LogSink* const live_log_;
   const bool keep_log_;
   std::thread::id thread_;
+  int end_routines_thrown_ = 0;
+  bool last_end_was_skip_ = false;
   std::atomic<bool> failed_{false};
   std::atomic<bool> skipped_{false};
   std::mutex mutex_;
