@@ -201,6 +201,7 @@ class Runner {
       state = Probe(benchmark, reporter_, settings_.benchcounters, probe_);
     }
     bool first = true;
+    bool passed = true;
     for (int procs : settings_.procs) {
       for (std::uint64_t round = 0; round < settings_.count; ++round) {
         const auto start = Clock::now();
@@ -213,19 +214,20 @@ class Runner {
           state = Probe(benchmark, reporter_, settings_.benchcounters, probe_);
         }
         first = false;
-        // A benchmark that cannot complete a measurement is not measured
-        // again under other counts.
+        // Each measurement has a probe of its own, so one that failed or
+        // skipped says nothing about the others: a benchmark may skip
+        // where a processor count does not suit it.
         if (!Measure(benchmark, procs, *state, start, display_name)) {
-          return !state->Failed();
+          passed = false;
         }
       }
     }
-    return true;
+    return passed;
   }
 
  private:
   // Completes the measurement that `state`'s probe began and reports it;
-  // returns false when the benchmark failed or skipped.
+  // returns false when the benchmark failed.
   bool Measure(const Benchmark& benchmark, int procs, BenchState& state,
                Clock::time_point start, std::string_view display_name) {
     LastCall last = probe_;
@@ -242,7 +244,7 @@ class Runner {
            .outcome = state.Failed() ? Outcome::kFail : Outcome::kSkip,
            .elapsed = Clock::now() - start,
            .log = log});
-      return false;
+      return !state.Failed();
     }
 
     Measurement measurement{.name = benchmark.name,
