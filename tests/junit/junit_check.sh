@@ -88,7 +88,9 @@ bench=$work/bench.xml
   -test.benchtime=10x -test.benchmem -test.cpu=1,2 >/dev/null
 valid "$bench"
 counts_agree "$bench"
-expect "$bench" 'count(//testcase)' 3
+# BenchmarkSum and BenchmarkSkips under each count: a benchmark that skips
+# is still measured under the other counts.
+expect "$bench" 'count(//testcase)' 4
 expect "$bench" "string(//testcase[2]/@name)" BenchmarkSum-2
 expect "$bench" "string($(case_path BenchmarkSum)/properties/property[@name='n']/@value)" 10
 expect_match "$bench" "string($(case_path BenchmarkSum)/properties/property[@name='ns_per_op']/@value)" \
@@ -97,6 +99,8 @@ expect "$bench" "count($(case_path BenchmarkSum)/properties/property)" 4
 expect_match "$bench" "string($(case_path BenchmarkSum)/system-out)" \
   $'^BenchmarkSum +\t +10\t +[0-9.]+ ns/op\t +[0-9]+ B/op\t +[0-9]+ allocs/op$'
 expect "$bench" "string($(case_path BenchmarkSkips)/skipped/@message)" \
+  "protocol_test.cpp:63: nothing to measure"
+expect "$bench" "string($(case_path BenchmarkSkips-2)/skipped/@message)" \
   "protocol_test.cpp:63: nothing to measure"
 
 # Cut short: the test that was running is named as failed with the reason,

@@ -12,6 +12,7 @@
 #ifndef HARNESS_CONTEXT_H_
 #define HARNESS_CONTEXT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -116,8 +117,10 @@ class Context {
 
 // The number of processors that the tests and benchmarks currently run on:
 // the element of -test.cpu being applied, or the number the process could use
-// at start when -test.cpu is empty.
-int Procs();
+// at start when -test.cpu is empty. A -test.cpu count may be far above the
+// processors there are (up to 2^63 - 1), and is reported as given: code that
+// starts work per processor should bound it by what it needs.
+std::int64_t Procs();
 
 // Whether the run was started with -test.short: a long test may then run a
 // shorter version of itself or skip. False before the flags are parsed.

@@ -6,15 +6,15 @@
 
 namespace harness::detail {
 
-std::optional<std::vector<int>> ParseCpuList(std::string_view text,
-                                             int default_count,
-                                             std::string& bad_element) {
-  std::vector<int> counts;
+std::optional<std::vector<std::int64_t>> ParseCpuList(
+    std::string_view text, std::int64_t default_count,
+    std::string& bad_element) {
+  std::vector<std::int64_t> counts;
   while (true) {
     const std::size_t comma = text.find(',');
     const std::string_view element = Trim(text.substr(0, comma));
     if (!element.empty()) {
-      int count = 0;
+      std::int64_t count = 0;
       const auto [end, ec] = std::from_chars(
           element.data(), element.data() + element.size(), count);
       if (ec != std::errc() || end != element.data() + element.size() ||

@@ -3,6 +3,7 @@
 #ifndef HARNESS_SRC_CLI_CPU_LIST_H_
 #define HARNESS_SRC_CLI_CPU_LIST_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +13,11 @@ namespace harness::detail {
 
 // The counts of `text`: split at commas, each element trimmed of white space,
 // empty elements skipped; {default_count} when nothing is left. On an element
-// that is not a positive decimal integer, returns nullopt with the trimmed
-// element in `bad_element`.
-std::optional<std::vector<int>> ParseCpuList(std::string_view text,
-                                             int default_count,
-                                             std::string& bad_element);
+// that is not a decimal integer from 1 to 2^63 - 1, returns nullopt with the
+// trimmed element in `bad_element`.
+std::optional<std::vector<std::int64_t>> ParseCpuList(
+    std::string_view text, std::int64_t default_count,
+    std::string& bad_element);
 
 }  // namespace harness::detail
 

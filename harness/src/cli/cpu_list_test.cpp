@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace {
 TEST(ParseCpuListTest, Counts) {
   const struct {
     const char* text;
-    std::vector<int> counts;
+    std::vector<std::int64_t> counts;
   } cases[] = {
       {"", {8}},
       {" , ,", {8}},
@@ -20,6 +21,9 @@ TEST(ParseCpuListTest, Counts) {
       {" 2 ,\t4 ,, 1 ", {2, 4, 1}},
       {"4,4", {4, 4}},
       {"1000000", {1000000}},
+      {"2147483647,2147483648", {2147483647, 2147483648}},
+      {"4294967296", {4294967296}},
+      {"9223372036854775807", {9223372036854775807}},
   };
   for (const auto& c : cases) {
     std::string bad;
@@ -34,10 +38,16 @@ TEST(ParseCpuListTest, RejectsTheFirstBadElementTrimmed) {
     const char* text;
     const char* bad;
   } cases[] = {
-      {"0", "0"},       {"-1", "-1"},
-      {"1, x ,2", "x"}, {"1.5", "1.5"},
-      {"2,+3", "+3"},   {" 4a", "4a"},
-      {"1,0,y", "0"},   {"99999999999", "99999999999"},
+      {"0", "0"},
+      {"-1", "-1"},
+      {"1, x ,2", "x"},
+      {"1.5", "1.5"},
+      {"2,+3", "+3"},
+      {" 4a", "4a"},
+      {"1,0,y", "0"},
+      {"9223372036854775808", "9223372036854775808"},
+      {"1,99999999999999999999", "99999999999999999999"},
+      {"-9223372036854775808", "-9223372036854775808"},
   };
   for (const auto& c : cases) {
     std::string bad;

@@ -14,7 +14,7 @@ namespace detail {
 
 namespace {
 
-std::atomic<int> current_procs{0};
+std::atomic<std::int64_t> current_procs{0};
 
 struct StartupAffinity {
   cpu_set_t set;
@@ -41,11 +41,11 @@ const StartupAffinity& Startup() {
 
 int StartupProcs() { return Startup().count; }
 
-void LimitProcs(int count) {
+void LimitProcs(std::int64_t count) {
   const StartupAffinity& startup = Startup();
   cpu_set_t set;
   CPU_ZERO(&set);
-  int taken = 0;
+  std::int64_t taken = 0;
   for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
     if (CPU_ISSET(cpu, &startup.set)) {
       CPU_SET(cpu, &set);
@@ -60,8 +60,9 @@ void LimitProcs(int count) {
 
 }  // namespace detail
 
-int Procs() {
-  const int procs = detail::current_procs.load(std::memory_order_relaxed);
+std::int64_t Procs() {
+  const std::int64_t procs =
+      detail::current_procs.load(std::memory_order_relaxed);
   return procs > 0 ? procs : detail::StartupProcs();
 }
 

@@ -5,8 +5,14 @@
 // The affinity is set on the harness's thread before each test or benchmark
 // thread starts, and threads inherit it, so everything the routine runs is
 // held to the count. harness::Procs() (harness/context.h) reports it.
+//
+// A count may be far larger than any machine (up to 2^63 - 1); applying it
+// costs the same as applying the number of processors there are, since only
+// those are looked at.
 #ifndef HARNESS_SRC_PLATFORM_AFFINITY_H_
 #define HARNESS_SRC_PLATFORM_AFFINITY_H_
+
+#include <cstdint>
 
 namespace harness::detail {
 
@@ -15,7 +21,7 @@ int StartupProcs();
 
 // Holds the calling thread, and threads it starts afterwards, to `count`
 // processors, and makes `count` what harness::Procs() reports.
-void LimitProcs(int count);
+void LimitProcs(std::int64_t count);
 
 }  // namespace harness::detail
 

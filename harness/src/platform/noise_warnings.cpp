@@ -50,13 +50,14 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
-std::string Processors(int count) {
+std::string Processors(std::int64_t count) {
   return std::to_string(count) + (count == 1 ? " processor" : " processors");
 }
 
 }  // namespace
 
-NoiseConditions ReadNoiseConditions(int usable_procs, int max_procs_asked) {
+NoiseConditions ReadNoiseConditions(int usable_procs,
+                                    std::int64_t max_procs_asked) {
   NoiseConditions conditions;
   conditions.slow_governors = SlowGovernors();
   conditions.sanitized = kSanitized;

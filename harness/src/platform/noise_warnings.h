@@ -8,6 +8,7 @@
 #ifndef HARNESS_SRC_PLATFORM_NOISE_WARNINGS_H_
 #define HARNESS_SRC_PLATFORM_NOISE_WARNINGS_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,12 +24,13 @@ struct NoiseConditions {
   bool optimised = true;   // built with optimisation
   std::optional<double> load_average;  // over the last minute, when known
   int usable_procs = 1;                // processors the process may use
-  int max_procs_asked = 1;             // the largest count of -test.cpu
+  std::int64_t max_procs_asked = 1;    // the largest count of -test.cpu
 };
 
 // The conditions of this machine and build; `usable_procs` and
 // `max_procs_asked` are copied in.
-NoiseConditions ReadNoiseConditions(int usable_procs, int max_procs_asked);
+NoiseConditions ReadNoiseConditions(int usable_procs,
+                                    std::int64_t max_procs_asked);
 
 // One line per condition that holds, each "testing: warning: timings may be
 // noisy: <why>\n"; empty when none does.

@@ -13,19 +13,19 @@
 namespace harness::detail {
 namespace {
 
-std::string ProcsSuffix(int procs) {
-  return procs == 1 ? std::string() : Printf("-%d", procs);
+std::string ProcsSuffix(std::int64_t procs) {
+  return procs == 1 ? std::string() : Printf("-%" PRId64, procs);
 }
 
 }  // namespace
 
-std::string DisplayName(std::string_view name, int procs) {
+std::string DisplayName(std::string_view name, std::int64_t procs) {
   std::string display(name);
   display += ProcsSuffix(procs);
   return display;
 }
 
-int NameWidth(std::span<const std::string_view> names, int max_procs) {
+int NameWidth(std::span<const std::string_view> names, std::int64_t max_procs) {
   const int suffix = static_cast<int>(ProcsSuffix(max_procs).size());
   int longest = 0;
   for (std::string_view name : names) {
@@ -35,7 +35,7 @@ int NameWidth(std::span<const std::string_view> names, int max_procs) {
   return longest + suffix + 1;
 }
 
-std::string NameField(std::string_view name, int procs, int width) {
+std::string NameField(std::string_view name, std::int64_t procs, int width) {
   return Printf("%-*s\t", width, DisplayName(name, procs).c_str());
 }
 

@@ -25,14 +25,14 @@
 namespace harness::detail {
 
 // The displayed name: "name-procs", or the bare name when procs is 1.
-std::string DisplayName(std::string_view name, int procs);
+std::string DisplayName(std::string_view name, std::int64_t procs);
 
 // W = L + E + 1: L is the length of the longest of `names` with the suffix for
 // `max_procs`, E the length of that suffix (0 when max_procs is 1).
-int NameWidth(std::span<const std::string_view> names, int max_procs);
+int NameWidth(std::span<const std::string_view> names, std::int64_t max_procs);
 
 // "%-*s\t" of DisplayName(name, procs).
-std::string NameField(std::string_view name, int procs, int width);
+std::string NameField(std::string_view name, std::int64_t procs, int width);
 
 // "%*.*f %s" of y and its unit: MetricDecimals(y) decimals in a width that
 // ends the integer part in the tenth column, "%10.0f %s" for no decimals up

@@ -142,7 +142,7 @@ void JsonReporter::OnOutput(std::string_view text) {
 }
 
 void JsonReporter::Begin(std::string_view kind, std::string_view name,
-                         int procs) {
+                         std::int64_t procs) {
   capture_->Synced([&] {
     running_ = Routine{kind, name, procs};
     Write("start", [](JsonObject&) {});

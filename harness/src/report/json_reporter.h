@@ -55,7 +55,7 @@ class JsonReporter final : public Reporter, private LogSink {
   struct Routine {
     std::string_view kind;  // "test" or "benchmark"; empty between routines
     std::string_view name;
-    int procs = 0;
+    std::int64_t procs = 0;
   };
 
   explicit JsonReporter(std::string_view package_path);
@@ -70,7 +70,7 @@ class JsonReporter final : public Reporter, private LogSink {
   void Write(std::string_view action, Fill&& fill);
   template <typename Fill>
   void Event(std::string_view action, Fill&& fill);
-  void Begin(std::string_view kind, std::string_view name, int procs);
+  void Begin(std::string_view kind, std::string_view name, std::int64_t procs);
   void End(Outcome outcome, std::chrono::nanoseconds elapsed);
 
   const std::string package_path_;

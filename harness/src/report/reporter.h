@@ -24,7 +24,7 @@ enum class Outcome { kPass, kFail, kSkip };
 // A test run or a benchmark measurement beginning, under a processor count.
 struct RoutineStart {
   std::string_view name;
-  int procs = 1;
+  std::int64_t procs = 1;
 };
 
 // A test run or a benchmark measurement that ended. `elapsed` is the
@@ -33,7 +33,7 @@ struct RoutineStart {
 // end (Reporter::WantsLogAtEnd).
 struct RoutineEnd {
   std::string_view name;
-  int procs = 1;
+  std::int64_t procs = 1;
   Outcome outcome = Outcome::kPass;
   std::chrono::nanoseconds elapsed{};
   std::string_view log;
@@ -43,7 +43,7 @@ struct RoutineEnd {
 // largest processor count.
 struct BenchmarkSelection {
   std::span<const std::string_view> names;
-  int max_procs = 1;
+  std::int64_t max_procs = 1;
 };
 
 // A selected benchmark reached, before its first measurement.
@@ -72,7 +72,7 @@ struct CustomMetric {
 // The figures of one measurement, those of its last call.
 struct Measurement {
   std::string_view name;
-  int procs = 1;
+  std::int64_t procs = 1;
   std::int64_t n = 0;
   double ns_per_op = 0;
   std::optional<double> mb_per_s;          // with SetBytes or a reported MB/s

@@ -194,7 +194,7 @@ class Runner {
     // The first probe is made before any processor count is applied.
     std::unique_ptr<BenchState> state;
     {
-      const int procs = settings_.procs.front();
+      const std::int64_t procs = settings_.procs.front();
       const std::string display_name = DisplayName(benchmark.name, procs);
       const RunningRoutine running(display_name);
       reporter_.MeasurementStarted({.name = benchmark.name, .procs = procs});
@@ -202,7 +202,7 @@ class Runner {
     }
     bool first = true;
     bool passed = true;
-    for (int procs : settings_.procs) {
+    for (std::int64_t procs : settings_.procs) {
       for (std::uint64_t round = 0; round < settings_.count; ++round) {
         const auto start = Clock::now();
         const std::string display_name = DisplayName(benchmark.name, procs);
@@ -228,8 +228,9 @@ class Runner {
  private:
   // Completes the measurement that `state`'s probe began and reports it;
   // returns false when the benchmark failed.
-  bool Measure(const Benchmark& benchmark, int procs, BenchState& state,
-               Clock::time_point start, std::string_view display_name) {
+  bool Measure(const Benchmark& benchmark, std::int64_t procs,
+               BenchState& state, Clock::time_point start,
+               std::string_view display_name) {
     LastCall last = probe_;
     if (!Ended(state)) {
       reporter_.ProbePassed({.name = benchmark.name, .procs = procs});
@@ -316,7 +317,7 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   if (selected.empty() || settings.count == 0) return true;
   if (settings.shuffle) Shuffle(selected, *settings.shuffle);
 
-  const int max_procs =
+  const std::int64_t max_procs =
       *std::max_element(settings.procs.begin(), settings.procs.end());
   WriteError(NoiseWarnings(ReadNoiseConditions(StartupProcs(), max_procs)));
   BenchRunSettings effective = settings;

@@ -28,7 +28,7 @@ struct BenchRunSettings {
   bool benchcounters = false;  // count hardware events where they can be
   BenchTime benchtime;
   std::uint64_t count = 1;
-  std::vector<int> procs;
+  std::vector<std::int64_t> procs;
   // Its run pattern is -test.bench, never empty: benchmarks were asked for.
   Selection selection;
   Shard shard;  // of the benchmarks the selection takes

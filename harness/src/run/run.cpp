@@ -132,7 +132,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   // and are ignored, and the exit status still tells the outcome.
   std::signal(SIGPIPE, SIG_IGN);
   InstallCrashHandlers();
-  const int startup_procs = StartupProcs();
+  const std::int64_t startup_procs = StartupProcs();
 
   const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   const ParseResult parsed = ParseCommandLine(std::span<const char* const>(
@@ -178,7 +178,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   }
 
   std::string bad_cpu;
-  const std::optional<std::vector<int>> procs =
+  const std::optional<std::vector<std::int64_t>> procs =
       ParseCpuList(options.cpu, startup_procs, bad_cpu);
   if (!procs) {
     WriteError("testing: invalid value " + Quote(bad_cpu) + " for -test.cpu\n");

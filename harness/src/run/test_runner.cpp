@@ -17,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Runs one test and reports it; returns whether it failed.
-bool RunTest(const Test& test, int procs, Reporter& reporter,
+bool RunTest(const Test& test, std::int64_t procs, Reporter& reporter,
              Watchdog& watchdog) {
   reporter.TestStarted({.name = test.name, .procs = procs});
   RunState state(test.name, reporter.LiveLog(), reporter.WantsLogAtEnd());
@@ -66,7 +66,7 @@ TestRunResult RunTests(std::span<const Test> tests,
   if (selected.empty() || settings.count == 0) return result;
 
   result.any_ran = true;
-  for (int procs : settings.procs) {
+  for (std::int64_t procs : settings.procs) {
     LimitProcs(procs);
     for (std::uint64_t round = 0; round < settings.count; ++round) {
       for (const Test* test : selected) {

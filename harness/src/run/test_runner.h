@@ -19,7 +19,7 @@ namespace harness::detail {
 struct TestRunSettings {
   bool failfast = false;
   std::uint64_t count = 1;
-  std::vector<int> procs;
+  std::vector<std::int64_t> procs;
   Selection selection;
   Shard shard;  // of the tests the selection takes
   // The seed of -test.shuffle, which reorders the tests of the shard; none
