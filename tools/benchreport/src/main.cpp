@@ -1,10 +1,11 @@
 // benchreport: reads benchmark run reports and prints what they say.
 //
 // One report gives a summary, two or more a comparison of each later report
-// with the first. Problems with single lines are warnings; a report that
-// cannot be read, or holds no results, stops the program with status 1, and
-// a bad command line with status 2. The chart is written before the tables
-// are printed, so a failure prints no tables.
+// with the first; with -fail-above, a comparison that shows a regression
+// ends the program with status 1 after the tables. Problems with single lines
+// are warnings; a report that cannot be read, or holds no results, stops the
+// program with status 1, and a bad command line with status 2. The chart is
+// written before the tables are printed, so a failure prints no tables.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "comparison.h"
 #include "comparison_view.h"
+#include "gate.h"
 #include "options.h"
 #include "report_parser.h"
 #include "summary.h"
@@ -85,6 +87,7 @@ int Run(const Options& options) {
   }
 
   Rendered rendered;
+  std::string regressions;  // -fail-above's findings, one line each
   if (reports.size() == 1) {
     std::variant<Summary, std::string> summary =
         Summarise(reports.front(), options.baseline);
@@ -95,8 +98,14 @@ int Run(const Options& options) {
     rendered = RenderSummary(std::get<Summary>(summary), options.format);
   } else {
     for (std::size_t i = 1; i < reports.size(); ++i) {
-      const Rendered one = RenderComparison(
-          Compare(reports.front(), reports[i]), options.format);
+      const Comparison comparison = Compare(reports.front(), reports[i]);
+      if (options.fail_above) {
+        const std::vector<Regression> found =
+            Regressions(comparison, *options.fail_above);
+        regressions +=
+            DescribeRegressions(comparison, found, *options.fail_above);
+      }
+      const Rendered one = RenderComparison(comparison, options.format);
       // CSV rows carry their reports' names, so one header row serves all.
       if (i > 1) {
         rendered.output += options.format == Format::kCsv
@@ -119,6 +128,11 @@ int Run(const Options& options) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "benchreport: cannot write standard output: %s\n",
                  std::strerror(errno));
+    return kStatusFailed;
+  }
+  // After the tables, so that the regressions are the last thing CI shows.
+  if (!regressions.empty()) {
+    std::fputs(regressions.c_str(), stderr);
     return kStatusFailed;
   }
   return 0;

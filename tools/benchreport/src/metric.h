@@ -1,8 +1,10 @@
 // The figures of a result line that benchreport summarises.
 //
-// A result line carries value-unit pairs after its iteration count; three
-// units are understood, each a Metric. Anything a report measures in another
-// unit is read past, so a report that adds figures of its own still loads.
+// A result line carries value-unit pairs after its iteration count; the
+// harness's own units are understood, each a Metric: the time, the
+// throughput, the memory columns and the hardware counts. Anything a report
+// measures in another unit (a benchmark's own ReportMetric units) is read
+// past, so a report that adds figures of its own still loads.
 #ifndef BENCHREPORT_SRC_METRIC_H_
 #define BENCHREPORT_SRC_METRIC_H_
 
@@ -13,21 +15,41 @@
 
 namespace benchreport {
 
-enum class Metric { kNsPerOp, kBytesPerOp, kAllocsPerOp };
+// In the order of the result line's columns.
+enum class Metric {
+  kNsPerOp,
+  kMbPerS,
+  kBytesPerOp,
+  kAllocsPerOp,
+  kInstructionsPerOp,
+  kCyclesPerOp,
+  kBranchMissesPerOp,
+};
 
-inline constexpr std::size_t kMetricCount = 3;
+inline constexpr std::size_t kMetricCount = 7;
 inline constexpr std::array<Metric, kMetricCount> kMetrics = {
-    Metric::kNsPerOp, Metric::kBytesPerOp, Metric::kAllocsPerOp};
+    Metric::kNsPerOp,           Metric::kMbPerS,
+    Metric::kBytesPerOp,        Metric::kAllocsPerOp,
+    Metric::kInstructionsPerOp, Metric::kCyclesPerOp,
+    Metric::kBranchMissesPerOp};
 
-// The unit as a result line writes it: "ns/op", "B/op" or "allocs/op".
+// The unit as a result line writes it: "ns/op", "MB/s", "B/op", ...
 constexpr std::string_view Unit(Metric metric) {
   switch (metric) {
     case Metric::kNsPerOp:
       return "ns/op";
+    case Metric::kMbPerS:
+      return "MB/s";
     case Metric::kBytesPerOp:
       return "B/op";
     case Metric::kAllocsPerOp:
       return "allocs/op";
+    case Metric::kInstructionsPerOp:
+      return "instructions/op";
+    case Metric::kCyclesPerOp:
+      return "cycles/op";
+    case Metric::kBranchMissesPerOp:
+      return "branch-misses/op";
   }
   return "";
 }
@@ -47,7 +69,15 @@ constexpr std::size_t Index(Metric metric) {
 
 // B/op and allocs/op are whole counts per operation rounded down, so their
 // medians print without decimals unless two middle samples differ.
-constexpr bool IsCount(Metric metric) { return metric != Metric::kNsPerOp; }
+constexpr bool IsCount(Metric metric) {
+  return metric == Metric::kBytesPerOp || metric == Metric::kAllocsPerOp;
+}
+
+// Whether a larger value is the better one, as for throughput; for every
+// other metric the smaller value is.
+constexpr bool HigherIsBetter(Metric metric) {
+  return metric == Metric::kMbPerS;
+}
 
 }  // namespace benchreport
 

@@ -1,6 +1,8 @@
 // Reading the command line argument by argument.
 #include "options.h"
 
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -26,6 +28,19 @@ std::optional<std::string> Set(std::string_view name, std::string_view value,
     options.format = *format;
   } else if (name == "baseline") {
     options.baseline = value;
+  } else if (name == "fail-above") {
+    std::string_view number = value;
+    if (number.ends_with('%')) number.remove_suffix(1);
+    double percent = 0;
+    const auto [end, error] =
+        std::from_chars(number.data(), number.data() + number.size(), percent);
+    if (number.empty() || error != std::errc() ||
+        end != number.data() + number.size() || !std::isfinite(percent) ||
+        percent < 0) {
+      return "invalid value \"" + std::string(value) +
+             "\" for -fail-above: want a percentage such as 5%";
+    }
+    options.fail_above = percent / 100;
   } else if (value.empty()) {
     return "-svg needs a file name";
   } else {
@@ -68,7 +83,8 @@ ParseResult ParseCommandLine(std::span<const char* const> args) {
       result.status = ParseResult::Status::kHelp;
       return result;
     }
-    if (name != "format" && name != "baseline" && name != "svg") {
+    if (name != "format" && name != "baseline" && name != "svg" &&
+        name != "fail-above") {
       return fail("unknown flag -" + std::string(name));
     }
     if (!value) {
@@ -82,6 +98,9 @@ ParseResult ParseCommandLine(std::span<const char* const> args) {
     }
   }
   if (options.files.empty()) options.files.emplace_back("-");
+  if (options.fail_above && options.files.size() < 2) {
+    return fail("-fail-above needs two or more reports to compare");
+  }
   return result;
 }
 
@@ -96,6 +115,10 @@ std::string Usage() {
          "                             in a summary (default the fastest)\n"
          "  -svg FILE                  also write a chart of the ns/op\n"
          "                             medians to FILE\n"
+         "  -fail-above PERCENT        exit with status 1, naming them, when\n"
+         "                             benchmarks are slower than in the\n"
+         "                             first report by more than PERCENT\n"
+         "                             (e.g. 5%) with p < 0.05\n"
          "  -h, -help                  print this and exit\n";
 }
 

@@ -1,7 +1,7 @@
 // The command line of benchreport:
 //
 //   benchreport [-format text|csv|markdown] [-baseline NAME] [-svg FILE]
-//               [FILE ...]
+//               [-fail-above PERCENT] [FILE ...]
 //
 // A flag is one or two dashes and its name; its value follows '=' or comes
 // as the next argument. Flags and files may come in any order; "--" makes
@@ -13,6 +13,7 @@
 #ifndef BENCHREPORT_SRC_OPTIONS_H_
 #define BENCHREPORT_SRC_OPTIONS_H_
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,8 +24,11 @@ namespace benchreport {
 
 struct Options {
   Format format = Format::kText;
-  std::string baseline;            // empty: the fastest
-  std::string svg;                 // where to write the chart; empty: no chart
+  std::string baseline;  // empty: the fastest
+  std::string svg;       // where to write the chart; empty: no chart
+  // -fail-above: the regression that fails the run, as a fraction (0.05 for
+  // "5%"); only with two or more reports.
+  std::optional<double> fail_above;
   std::vector<std::string> files;  // never empty: "-" when none was given
 };
 

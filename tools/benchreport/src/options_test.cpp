@@ -48,12 +48,38 @@ TEST(ParseCommandLineTest, Accepted) {
   }
 }
 
+TEST(ParseCommandLineTest, FailAboveTakesAPercentage) {
+  const struct {
+    std::vector<const char*> args;
+    double fraction;
+  } cases[] = {
+      {{"-fail-above", "5%", "a", "b"}, 0.05},
+      {{"a", "b", "-fail-above=12.5"}, 0.125},
+      {{"--fail-above=0%", "a", "b", "c"}, 0},
+  };
+  for (const auto& c : cases) {
+    const ParseResult result = Parse(c.args);
+    ASSERT_EQ(result.status, ParseResult::Status::kOk) << result.error;
+    ASSERT_TRUE(result.options.fail_above.has_value());
+    EXPECT_DOUBLE_EQ(*result.options.fail_above, c.fraction);
+  }
+  EXPECT_FALSE(Parse({"a", "b"}).options.fail_above.has_value());
+}
+
 TEST(ParseCommandLineTest, Rejected) {
   const struct {
     std::vector<const char*> args;
     const char* error;
   } cases[] = {
       {{"-x"}, "unknown flag -x"},
+      {{"-fail-above", "5%", "a"},
+       "-fail-above needs two or more reports to compare"},
+      {{"-fail-above=five", "a", "b"},
+       "invalid value \"five\" for -fail-above: want a percentage such as 5%"},
+      {{"-fail-above=-1%", "a", "b"},
+       "invalid value \"-1%\" for -fail-above: want a percentage such as 5%"},
+      {{"-fail-above=%", "a", "b"},
+       "invalid value \"%\" for -fail-above: want a percentage such as 5%"},
       {{"--test.bench=."}, "unknown flag -test.bench"},
       {{"-format", "html"},
        "invalid value \"html\" for -format: want text, csv or markdown"},

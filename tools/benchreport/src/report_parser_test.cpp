@@ -40,7 +40,9 @@ TEST(ParseReportTest, ReadsAWholeRunAndPassesOverTheRest) {
       "       0 allocs/op\n"
       "BenchmarkGeneric   \t1000000000\t         0.2500 ns/op\n"
       "BenchmarkGeneric   \t1000000000\r\n"
-      "BenchmarkGeneric   \t1000000000\t         1.000 ns/op\t 7.5 MB/s\n"
+      "BenchmarkGeneric   \t1000000000\t         1.000 ns/op\t 7.5 MB/s\t"
+      " 3 hits/op\t 12.5 instructions/op\t 6 cycles/op\t 0.01 "
+      "branch-misses/op\n"
       "\n"
       "FAIL\n"
       "BenchmarkLast 10 2.5 ns/op";
@@ -66,10 +68,15 @@ TEST(ParseReportTest, ReadsAWholeRunAndPassesOverTheRest) {
   EXPECT_EQ(interface.Samples(Metric::kBytesPerOp), (Samples{1, 1}));
   EXPECT_EQ(interface.Samples(Metric::kAllocsPerOp), (Samples{0, 0}));
   EXPECT_EQ(report.benchmarks[1].Samples(Metric::kAllocsPerOp), (Samples{1}));
-  // Without ns/op the time was 0; an unknown unit is read past.
+  // Without ns/op the time was 0; a unit of the benchmark's own is read
+  // past, the throughput and the counts are read.
   const Benchmark& generic = report.benchmarks[2];
   EXPECT_EQ(generic.Samples(Metric::kNsPerOp), (Samples{0.25, 0, 1}));
   EXPECT_TRUE(generic.Samples(Metric::kBytesPerOp).empty());
+  EXPECT_EQ(generic.Samples(Metric::kMbPerS), (Samples{7.5}));
+  EXPECT_EQ(generic.Samples(Metric::kInstructionsPerOp), (Samples{12.5}));
+  EXPECT_EQ(generic.Samples(Metric::kCyclesPerOp), (Samples{6}));
+  EXPECT_EQ(generic.Samples(Metric::kBranchMissesPerOp), (Samples{0.01}));
   EXPECT_EQ(report.benchmarks[3].Samples(Metric::kNsPerOp), (Samples{2.5}));
 }
 

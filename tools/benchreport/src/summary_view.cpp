@@ -14,7 +14,8 @@ namespace {
 
 std::vector<Metric> SummaryMetrics(const Summary& summary) {
   std::vector<Metric> metrics = {Metric::kNsPerOp};
-  for (Metric metric : {Metric::kBytesPerOp, Metric::kAllocsPerOp}) {
+  for (Metric metric : kMetrics) {
+    if (metric == Metric::kNsPerOp) continue;
     if (std::any_of(summary.rows.begin(), summary.rows.end(),
                     [&](const SummaryRow& row) {
                       return row.metrics[Index(metric)].has_value();
