@@ -76,6 +76,29 @@ void BenchmarkParallel(harness::BenchContext& b) {
   }
 }
 
+// The README's example of RunParallel: every thread increments one shared
+// counter, whose cache line then moves between the processors at each step,
+// so ns/op grows with -test.cpu instead of shrinking ...
+void BenchmarkSharedCounter(harness::BenchContext& b) {
+  std::atomic<std::int64_t> counter{0};
+  b.RunParallel([&](harness::ParallelIterator& it) {
+    while (it.Next()) counter.fetch_add(1, std::memory_order_relaxed);
+  });
+}
+
+// ... while counters of their own, each on a cache line of its own, scale.
+void BenchmarkOwnCounters(harness::BenchContext& b) {
+  struct alignas(64) Padded {
+    std::atomic<std::int64_t> value{0};
+  };
+  std::vector<Padded> counters(static_cast<std::size_t>(harness::Procs()));
+  std::atomic<std::size_t> next{0};
+  b.RunParallel([&](harness::ParallelIterator& it) {
+    std::atomic<std::int64_t>& mine = counters[next.fetch_add(1)].value;
+    while (it.Next()) mine.fetch_add(1, std::memory_order_relaxed);
+  });
+}
+
 // One thread, whichever finishes first, lets an exception escape.
 void BenchmarkParallelThrows(harness::BenchContext& b) {
   std::atomic<bool> thrown{false};
@@ -95,6 +118,8 @@ const harness::Suite kSuite{"orvane/tests/benchfeatures",
                                 HARNESS_BENCHMARK(BenchmarkBadUnits),
                                 HARNESS_BENCHMARK(BenchmarkParallel),
                                 HARNESS_BENCHMARK(BenchmarkParallelThrows),
+                                HARNESS_BENCHMARK(BenchmarkSharedCounter),
+                                HARNESS_BENCHMARK(BenchmarkOwnCounters),
                             }};
 
 }  // namespace
