@@ -6,7 +6,12 @@
 // further thread. Before each call freed heap memory is handed back to the
 // system and the timer and allocation counters are reset and started, so that
 // one call's garbage does not weigh on the next. The figures reported are
-// those of the last call.
+// those of the last call. With a duration benchtime the calls also stop at
+// a wall-clock bound (iterations.h), for benchmarks that stop their timer
+// for most of each iteration. With -test.benchcounters each call opens the
+// hardware counters on its own thread, where they can be opened; where they
+// cannot, one warning says so before the first benchmark. The warnings that
+// timings may be noisy come just before it.
 #ifndef HARNESS_SRC_BENCH_RUNNER_H_
 #define HARNESS_SRC_BENCH_RUNNER_H_
 
