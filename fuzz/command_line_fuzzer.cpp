@@ -49,7 +49,8 @@ bool SameOptions(const Options& a, const Options& b) {
          a.benchmem == b.benchmem && a.count == b.count && a.cpu == b.cpu &&
          a.verbose == b.verbose && a.json == b.json &&
          a.failfast == b.failfast && a.timeout == b.timeout &&
-         a.list == b.list && a.shard == b.shard && a.junit == b.junit;
+         a.list == b.list && a.shard == b.shard && a.junit == b.junit &&
+         a.annotate_github == b.annotate_github;
 }
 
 void CheckOptions(const Options& options) {

@@ -44,7 +44,7 @@ mixed=$work/mixed.xml
 "$suite" -test.junit="$mixed" -test.skip='Crashes|Hangs|Exits' >"$work/mixed.out"
 valid "$mixed"
 counts_agree "$mixed"
-expect "$mixed" 'count(//testcase)' 7
+expect "$mixed" 'count(//testcase)' 8
 expect "$mixed" "string(//testcase[1]/@name)" TestPasses
 expect "$mixed" "string(//testcase[7]/@name)" TestFailsFatally
 expect "$mixed" "count($(case_path TestPasses)/*)" 0
@@ -79,7 +79,7 @@ for report in -test.v -test.v=json; do
   valid "$work/other.xml"
   expect "$work/other.xml" "string($(case_path TestFails)/failure)" \
     "$(value "$mixed" "string($(case_path TestFails)/failure)")"
-  expect "$work/other.xml" 'count(//testcase)' 7
+  expect "$work/other.xml" 'count(//testcase)' 8
 done
 
 # Benchmarks: their figures as properties and their result line.
@@ -98,10 +98,10 @@ expect_match "$bench" "string($(case_path BenchmarkSum)/properties/property[@nam
 expect "$bench" "count($(case_path BenchmarkSum)/properties/property)" 4
 expect_match "$bench" "string($(case_path BenchmarkSum)/system-out)" \
   $'^BenchmarkSum +\t +10\t +[0-9.]+ ns/op\t +[0-9]+ B/op\t +[0-9]+ allocs/op$'
-expect "$bench" "string($(case_path BenchmarkSkips)/skipped/@message)" \
-  "protocol_test.cpp:63: nothing to measure"
-expect "$bench" "string($(case_path BenchmarkSkips-2)/skipped/@message)" \
-  "protocol_test.cpp:63: nothing to measure"
+for name in BenchmarkSkips BenchmarkSkips-2; do
+  expect_match "$bench" "string($(case_path "$name")/skipped/@message)" \
+    '^protocol_test.cpp:[0-9]+: nothing to measure$'
+done
 
 # Cut short: the test that was running is named as failed with the reason,
 # after the tests that ended before it, and the file still validates.
@@ -130,8 +130,11 @@ for ((tries = 0; tries < 100; tries++)); do
   grep -q TestPasses "$killed" 2>/dev/null && break
   sleep 0.05
 done
+# The shell's note that the job was killed is not news here.
+exec 3>&2 2>/dev/null
 kill -KILL %1
-wait 2>/dev/null
+wait
+exec 2>&3 3>&-
 valid "$killed"
 expect "$killed" 'count(//testcase)' 1
 expect "$killed" "string(//testcase/@name)" TestPasses

@@ -38,6 +38,12 @@ void TestFailsFatally(harness::TestContext& t) {
   t.Log("never logged");
 }
 
+// What a CI annotation must escape: a percent sign, CR and LF, and in its
+// title (this test's name is plain) and file nothing more.
+void TestFailsOnTwoLines(harness::TestContext& t) {
+  t.Error("100% of\r\nlines: a, b");
+}
+
 void TestCrashes(harness::TestContext& t) {
   t.Log("about to crash");
   std::printf("printed before the crash\n");
@@ -71,6 +77,7 @@ const harness::Suite kSuite{"orvane/tests/protocol",
                                 HARNESS_TEST(TestPrints),
                                 HARNESS_TEST(TestEscapes),
                                 HARNESS_TEST(TestFailsFatally),
+        HARNESS_TEST(TestFailsOnTwoLines),
                                 HARNESS_TEST(TestCrashes),
                                 HARNESS_TEST(TestHangs),
                                 HARNESS_TEST(TestExits),

@@ -75,6 +75,13 @@ std::optional<std::string> SetOptionalText(std::string_view value,
   return std::nullopt;
 }
 
+std::optional<std::string> SetAnnotate(std::string_view value,
+                                       Options& options) {
+  if (value != "github") return "the only kind is github";
+  options.annotate_github = true;
+  return std::nullopt;
+}
+
 std::optional<std::string> SetShard(std::string_view value, Options& options) {
   const std::size_t slash = value.find('/');
   if (slash == value.npos) return "not written INDEX/TOTAL";
@@ -172,7 +179,11 @@ std::optional<std::string> SetShuffle(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 16> kFlags{{
+constexpr std::array<Flag, 17> kFlags{{
+    {"test.annotate", false, "kind",
+     "also write each log entry of a failed test to standard error as a CI "
+     "annotation; the kind is github",
+     "", SetAnnotate},
     {"test.bench", false, "pattern",
      "run the benchmarks whose names match pattern; none run when it is empty",
      "", SetText<&Options::bench>},

@@ -414,6 +414,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
   // Each flag takes two lines: its name with the kind of value it takes,
   // then its description with the default when that is not zero or empty.
   const std::string kWant[][2] = {
+      {"  -test.annotate kind", ""},
       {"  -test.bench pattern", ""},
       {"  -test.benchcounters", ""},
       {"  -test.benchmem", ""},

@@ -51,6 +51,7 @@ std::optional<TestEnvironment> ReadTestEnvironment(
     result.test_only = std::string(only);
   }
   result.tmpdir = Lookup(environment, "TEST_TMPDIR");
+  result.github_workspace = Lookup(environment, "GITHUB_WORKSPACE");
   return result;
 }
 

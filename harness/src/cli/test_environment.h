@@ -1,4 +1,5 @@
-// What a test runner such as Bazel tells a suite through the environment.
+// What a test runner such as Bazel, or a CI service, tells a suite through
+// the environment.
 //
 // Each variable is read only when it is set to a non-empty value; a suite run
 // by hand sees none of them and behaves as before:
@@ -11,6 +12,8 @@
 //   TESTBRIDGE_TEST_ONLY                  the -test.run pattern when none is
 //                                         given on the command line
 //   TEST_TMPDIR                           the base of temporary directories
+//   GITHUB_WORKSPACE                      the checkout that the paths of CI
+//                                         annotations are relative to
 // The command line wins over the environment where both say the same thing.
 #ifndef HARNESS_SRC_TEST_ENVIRONMENT_H_
 #define HARNESS_SRC_TEST_ENVIRONMENT_H_
@@ -31,6 +34,7 @@ struct TestEnvironment {
   std::string premature_exit_file;
   std::optional<std::string> test_only;
   std::string tmpdir;
+  std::string github_workspace;
 };
 
 // Reads the variables from `environment`, a list of "NAME=value" strings

@@ -27,7 +27,8 @@ TEST(ReadTestEnvironmentTest, ReadsEveryVariable) {
       Env{"TEST_TOTAL_SHARDS=3", "TEST_SHARD_INDEX=2",
           "TEST_SHARD_STATUS_FILE=/o/test.shard", "XML_OUTPUT_FILE=/o/test.xml",
           "TEST_PREMATURE_EXIT_FILE=/o/premature",
-          "TESTBRIDGE_TEST_ONLY=TestA|TestB", "TEST_TMPDIR=/t"},
+          "TESTBRIDGE_TEST_ONLY=TestA|TestB", "TEST_TMPDIR=/t",
+          "GITHUB_WORKSPACE=/w"},
       error);
   ASSERT_TRUE(env.has_value()) << error;
   EXPECT_EQ(env->shard, (Shard{2, 3}));
@@ -36,6 +37,7 @@ TEST(ReadTestEnvironmentTest, ReadsEveryVariable) {
   EXPECT_EQ(env->premature_exit_file, "/o/premature");
   EXPECT_EQ(env->test_only, "TestA|TestB");
   EXPECT_EQ(env->tmpdir, "/t");
+  EXPECT_EQ(env->github_workspace, "/w");
 }
 
 TEST(ReadTestEnvironmentTest, NamesMustMatchWholeAndEmptyIsUnset) {

@@ -21,6 +21,7 @@
 #include "cpu_list.h"
 #include "crash_report.h"
 #include "flags.h"
+#include "github_annotations.h"
 #include "harness/suite.h"
 #include "json_reporter.h"
 #include "junit_reporter.h"
@@ -104,7 +105,8 @@ std::optional<std::int64_t> ShuffleSeed(const ShuffleSetting& shuffle) {
 }
 
 // The reports of the run: the one on standard output, then the JUnit file
-// when -test.junit or the environment names one. Null after saying why on
+// when -test.junit or the environment names one, then the CI annotations
+// when asked for. Null after saying why on
 // standard error when one of them cannot be written.
 std::unique_ptr<Reporter> MakeReporter(const Options& options,
                                        const TestEnvironment& environment,
@@ -112,16 +114,24 @@ std::unique_ptr<Reporter> MakeReporter(const Options& options,
   std::unique_ptr<Reporter> first = MakeStdoutReporter(options, package_path);
   const std::string& junit_path =
       !options.junit.empty() ? options.junit : environment.xml_output_file;
-  if (first == nullptr || junit_path.empty()) return first;
-  auto reporters = std::make_unique<ReporterList>(std::move(first));
-  std::string error;
-  std::unique_ptr<Reporter> junit =
-      JunitReporter::Start(junit_path, package_path, error);
-  if (junit == nullptr) {
-    WriteError("testing: cannot write the JUnit report: " + error + "\n");
-    return nullptr;
+  if (first == nullptr || (junit_path.empty() && !options.annotate_github)) {
+    return first;
   }
-  reporters->Add(std::move(junit));
+  auto reporters = std::make_unique<ReporterList>(std::move(first));
+  if (!junit_path.empty()) {
+    std::string error;
+    std::unique_ptr<Reporter> junit =
+        JunitReporter::Start(junit_path, package_path, error);
+    if (junit == nullptr) {
+      WriteError("testing: cannot write the JUnit report: " + error + "\n");
+      return nullptr;
+    }
+    reporters->Add(std::move(junit));
+  }
+  if (options.annotate_github) {
+    reporters->Add(
+        std::make_unique<GithubAnnotations>(environment.github_workspace));
+  }
   return reporters;
 }
 

@@ -1,0 +1,64 @@
+// CI annotations (-test.annotate=github): each log entry of a failed test
+// or benchmark measurement, also written to standard error as a GitHub
+// workflow command, so that the CI service shows it on the line that logged
+// it:
+//
+//   ::error file=src/parse_test.cpp,line=12,title=TestParse::want 1, got 2
+//
+// The file is the path the compiler recorded for the log call, made
+// relative to the checkout (GITHUB_WORKSPACE) when it lies inside it; an
+// entry the harness itself made has neither file nor line. The message and
+// the properties are escaped as workflow commands require: % as %25, CR as
+// %0D and LF as %0A everywhere, and in the properties also : as %3A and , as
+// %2C. The report on standard output is left exactly as it is.
+#ifndef HARNESS_SRC_REPORT_GITHUB_ANNOTATIONS_H_
+#define HARNESS_SRC_REPORT_GITHUB_ANNOTATIONS_H_
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log_sink.h"
+#include "reporter.h"
+
+namespace harness::detail {
+
+// One workflow command: "::error" with the properties that are not empty,
+// "::" and the message, then a line feed. `line` is left out when 0 or below
+// or when there is no file.
+std::string GithubErrorCommand(std::string_view file, int line,
+                               std::string_view title,
+                               std::string_view message);
+
+class GithubAnnotations final : public Reporter, private LogSink {
+ public:
+  // `workspace` is the checkout's root, empty when not known.
+  explicit GithubAnnotations(std::string workspace);
+
+  LogSink* LiveLog() override { return this; }
+  bool WantsLogAtEnd() override { return false; }
+  void TestStarted(const RoutineStart& start) override;
+  void TestEnded(const RoutineEnd& end) override;
+  void MeasurementStarted(const RoutineStart& start) override;
+  void MeasurementEnded(const RoutineEnd& end) override;
+
+ private:
+  struct Entry {
+    std::string file;
+    int line = 0;
+    std::string message;
+  };
+
+  void Add(const char* file, int line, std::string_view message) override;
+  void Begin();
+  void End(std::string_view title, Outcome outcome);
+
+  const std::string workspace_;
+  std::mutex mutex_;
+  std::vector<Entry> entries_;  // of the routine running, in order
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_REPORT_GITHUB_ANNOTATIONS_H_
