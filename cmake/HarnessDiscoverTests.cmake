@@ -138,8 +138,10 @@ foreach(line IN LISTS lines)
     endforeach()
     harness_bracket("--- SKIP: ${name_regex}[- ]" skip)
     harness_bracket("${benchmark_selected_nothing}" fail)
+    # RUN_SERIAL: under `ctest -j` a benchmark runs with nothing beside it,
+    # whose load would skew its figures.
     set(properties
-        "LABELS benchmark SKIP_REGULAR_EXPRESSION ${skip} FAIL_REGULAR_EXPRESSION ${fail}")
+        "LABELS benchmark RUN_SERIAL TRUE SKIP_REGULAR_EXPRESSION ${skip} FAIL_REGULAR_EXPRESSION ${fail}")
   endif()
   harness_bracket("${suite_package}/${name}" ctest_name)
   string(APPEND script

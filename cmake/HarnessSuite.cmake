@@ -17,8 +17,9 @@
 #   - a test runs as `<target> -test.v -test.run ^<name>$`; one that skips
 #     is reported by CTest as skipped;
 #   - a benchmark runs as `<target> -test.run ^$ -test.bench ^<name>$
-#     <BENCHMARK_ARGS>`, has the label `benchmark`, and is disabled unless
-#     CTest runs in the configuration Benchmark. So
+#     <BENCHMARK_ARGS>`, has the label `benchmark`, runs serially (never
+#     beside another test under `ctest -j`), and is disabled unless CTest
+#     runs in the configuration Benchmark. So
 #       ctest                              runs the tests, quickly
 #       ctest -C Benchmark -L benchmark    runs the benchmarks
 #
