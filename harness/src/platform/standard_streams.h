@@ -1,4 +1,4 @@
-// Where the harness's own lines go: standard output for the report,
+// Where the harness's own lines are written: standard output for the report,
 // standard error for errors and warnings.
 //
 // Every line of the report is written to standard output under one lock and
