@@ -9,6 +9,7 @@
 
 #include "harness/test_context.h"
 #include "run_state.h"
+#include "test_resources.h"
 
 namespace harness::detail {
 namespace {
@@ -30,7 +31,8 @@ struct CheckRun {
 CheckRun Check(const std::function<void(TestContext&)>& check) {
   RunState state("TestCheck", /*live_log=*/nullptr, /*keep_log=*/true);
   state.BindToCurrentThread();
-  TestContext t(state);
+  TestResources resources("TestCheck");
+  TestContext t(state, resources);
   bool ended = false;
   try {
     check(t);

@@ -15,6 +15,7 @@
 
 #include "harness/test_context.h"
 #include "result_line.h"
+#include "test_resources.h"
 #include "text_reporter.h"
 
 namespace harness::detail {
@@ -95,7 +96,8 @@ void ExpectEveryEntryWhole(std::string_view text) {
 TEST(RunStateTest, KeepsEveryEntryFromManyThreadsWhole) {
   RunState state("TestMany", /*live_log=*/nullptr, /*keep_log=*/true);
   state.BindToCurrentThread();
-  TestContext t(state);
+  TestResources resources(state.Name());
+  TestContext t(state, resources);
   LogFromManyThreads(t);
   EXPECT_TRUE(t.Failed());
   ExpectEveryEntryWhole(state.TakeLog());
@@ -147,7 +149,8 @@ TEST(RunStateTest, PrintsEveryEntryFromManyThreadsWholeInAVerboseRun) {
   RunState state("TestMany", verbose_report.LiveLog(),
                  verbose_report.WantsLogAtEnd());
   state.BindToCurrentThread();
-  TestContext t(state);
+  TestResources resources(state.Name());
+  TestContext t(state, resources);
   CapturedStdout captured;
   LogFromManyThreads(t);
   const std::string printed = captured.Take();
@@ -172,7 +175,8 @@ TEST(RunStateTest, LiveAndKeptAtOnceBothGetEveryEntry) {
   } live;
   RunState state("TestMany", &live, /*keep_log=*/true);
   state.BindToCurrentThread();
-  TestContext t(state);
+  TestResources resources(state.Name());
+  TestContext t(state, resources);
   LogFromManyThreads(t);
   const std::string kept = state.TakeLog();
   ExpectEveryEntryWhole(kept);
@@ -198,7 +202,8 @@ TEST(RunStateTest, EndNowFromManyOtherThreadsFailsAndLogsEachAttempt) {
     SCOPED_TRACE(c.skip ? "SkipNow" : "FailNow");
     RunState state("TestEnds", /*live_log=*/nullptr, /*keep_log=*/true);
     state.BindToCurrentThread();
-    TestContext t(state);
+    TestResources resources(state.Name());
+    TestContext t(state, resources);
     std::latch start(kThreads);
     std::vector<std::thread> threads;
     std::vector<char> went_on(kThreads, 0);

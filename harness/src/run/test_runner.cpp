@@ -9,6 +9,7 @@
 #include "routine_call.h"
 #include "run_state.h"
 #include "shuffle.h"
+#include "test_resources.h"
 
 namespace harness::detail {
 
@@ -21,7 +22,8 @@ bool RunTest(const Test& test, std::int64_t procs, Reporter& reporter,
              Watchdog& watchdog) {
   reporter.TestStarted({.name = test.name, .procs = procs});
   RunState state(test.name, reporter.LiveLog(), reporter.WantsLogAtEnd());
-  TestContext t(state);
+  TestResources resources(test.name);
+  TestContext t(state, resources);
   watchdog.TestStarted(test.name);
   Clock::duration elapsed{};
   {
@@ -30,6 +32,7 @@ bool RunTest(const Test& test, std::int64_t procs, Reporter& reporter,
     RunOnOwnThread([&] {
       const auto start = Clock::now();
       InvokeRoutine(state, [&] { test.function(t); });
+      resources.Release(state);
       elapsed = Clock::now() - start;
     });
   }
