@@ -4,23 +4,10 @@
 // earlier one did, and enumerations logged as numbers.
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
 
 #include "harness/harness.h"
 
 namespace {
-
-// With PROMISES_TEST_BANNER=1 in the environment, text printed before the
-// harness starts, as a library that prints a banner when it loads does:
-// through stdio, and left in its buffer.
-const bool kBannerPrinted = [] {
-  const char* banner = std::getenv("PROMISES_TEST_BANNER");
-  if (banner == nullptr || std::string_view(banner) != "1") return false;
-  std::printf("promises_test: a banner printed while the program starts\n");
-  return true;
-}();
 
 void TestFatalCaught(harness::TestContext& t) {
   try {
