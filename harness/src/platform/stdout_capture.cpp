@@ -93,8 +93,10 @@ std::unique_ptr<StdoutCapture> StdoutCapture::Start(Output output,
     return nullptr;
   }
 
-  std::fflush(stdout);
-  // dup2 leaves descriptor 1 inheritable, so that what child processes of a
+  // stdio is not flushed first: what it still holds (text printed before the
+  // capture, while the program started) goes into the pipe with the rest
+  // and becomes output, instead of reaching the report's stream raw. dup2
+  // leaves descriptor 1 inheritable, so that what child processes of a
   // test print is captured too.
   const bool redirected = dup2(data[1], STDOUT_FILENO) >= 0;
   if (!redirected) {

@@ -116,6 +116,11 @@ void JsonReporter::MeasurementEnded(const RoutineEnd& measurement) {
   End(measurement.outcome, measurement.elapsed);
 }
 
+void JsonReporter::Listed(const Listing& listing) {
+  // After whatever was printed before, as output events of their own.
+  capture_->Synced([&] { capture_->WriteReport(listing.text); });
+}
+
 void JsonReporter::RunEnded(const RunEnd& run) {
   const auto elapsed = std::chrono::steady_clock::now() - start_;
   Event("verdict", [&](JsonObject& event) {

@@ -20,7 +20,9 @@
 //
 // Standard output itself is captured (stdout_capture.h), so what a test
 // prints becomes output events in the right place instead of breaking the
-// stream; standard error is left alone.
+// stream; standard error is left alone. The run makes this report as soon as
+// it has read the command line, so that what the program printed while it
+// started, and stdio still holds, becomes output events too.
 #ifndef HARNESS_SRC_JSON_REPORTER_H_
 #define HARNESS_SRC_JSON_REPORTER_H_
 
@@ -48,6 +50,7 @@ class JsonReporter final : public Reporter, private LogSink {
   void MeasurementStarted(const RoutineStart& measurement) override;
   void Measured(const Measurement& measurement) override;
   void MeasurementEnded(const RoutineEnd& measurement) override;
+  void Listed(const Listing& listing) override;
   void RunEnded(const RunEnd& run) override;
 
  private:

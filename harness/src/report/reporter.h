@@ -81,6 +81,12 @@ struct Measurement {
   std::span<const CustomMetric> metrics;   // units in byte order
 };
 
+// The names that -test.list selected, as ListNames (list.h) formats them for
+// the report in use.
+struct Listing {
+  std::string_view text;
+};
+
 // The end of a run that was not abandoned.
 struct RunEnd {
   bool passed = true;
@@ -111,6 +117,9 @@ class Reporter {
   virtual void ProbePassed(const RoutineStart&) {}
   virtual void Measured(const Measurement&) {}
   virtual void MeasurementEnded(const RoutineEnd&) {}
+
+  // With -test.list, the only event: the listing instead of a run.
+  virtual void Listed(const Listing&) {}
 
   // The verdict, the last event of a run that was not abandoned.
   virtual void RunEnded(const RunEnd&) {}

@@ -88,6 +88,8 @@ void TextReporter::MeasurementEnded(const RoutineEnd& measurement) {
   line_open_ = false;
 }
 
+void TextReporter::Listed(const Listing& listing) { WriteReport(listing.text); }
+
 void TextReporter::RunEnded(const RunEnd& run) {
   WriteReport(run.passed ? "PASS\n" : "FAIL\n");
 }

@@ -29,6 +29,7 @@ class TextReporter final : public Reporter {
   void ProbePassed(const RoutineStart& measurement) override;
   void Measured(const Measurement& measurement) override;
   void MeasurementEnded(const RoutineEnd& measurement) override;
+  void Listed(const Listing& listing) override;
   void RunEnded(const RunEnd& run) override;
 
  private:

@@ -104,17 +104,17 @@ std::optional<std::int64_t> ShuffleSeed(const ShuffleSetting& shuffle) {
   return std::nullopt;
 }
 
-// The reports of the run: the one on standard output, then the JUnit file
-// when -test.junit or the environment names one, then the CI annotations
-// when asked for. Null after saying why on
-// standard error when one of them cannot be written.
-std::unique_ptr<Reporter> MakeReporter(const Options& options,
+// The reports of the run: `first`, the one on standard output, then the
+// JUnit file when -test.junit or the environment names one, then the CI
+// annotations when asked for. Null after saying why on standard error when
+// the JUnit file cannot be written.
+std::unique_ptr<Reporter> MakeReporter(std::unique_ptr<Reporter> first,
+                                       const Options& options,
                                        const TestEnvironment& environment,
                                        std::string_view package_path) {
-  std::unique_ptr<Reporter> first = MakeStdoutReporter(options, package_path);
   const std::string& junit_path =
       !options.junit.empty() ? options.junit : environment.xml_output_file;
-  if (first == nullptr || (junit_path.empty() && !options.annotate_github)) {
+  if (junit_path.empty() && !options.annotate_github) {
     return first;
   }
   auto reporters = std::make_unique<ReporterList>(std::move(first));
@@ -159,6 +159,12 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   }
   const Options& options = parsed.options;
   SetShort(options.short_mode);
+  // Made before anything else is done, since with -test.v=json standard
+  // output belongs to the report from here on: what was printed before and
+  // is still in stdio's buffer becomes output events.
+  std::unique_ptr<Reporter> stdout_report =
+      MakeStdoutReporter(options, suite.PackagePath());
+  if (stdout_report == nullptr) return kStatusFailed;
 
   std::string error;
   const std::optional<TestEnvironment> environment =
@@ -183,7 +189,9 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
     if (!CompilePattern(*options.list, "-test.list", list)) {
       return kStatusFailed;
     }
-    WriteReport(ListNames(suite, {.run = Pointer(list)}, options.json));
+    const std::string listing =
+        ListNames(suite, {.run = Pointer(list)}, options.json);
+    stdout_report->Listed({.text = listing});
     return 0;
   }
 
@@ -205,8 +213,8 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
       !CompilePattern(options.skip, "-test.skip", skip)) {
     return kStatusFailed;
   }
-  const std::unique_ptr<Reporter> reporter =
-      MakeReporter(options, *environment, suite.PackagePath());
+  const std::unique_ptr<Reporter> reporter = MakeReporter(
+      std::move(stdout_report), options, *environment, suite.PackagePath());
   if (reporter == nullptr) return kStatusFailed;
   // Printed before anything runs, so that any run's order can be replayed;
   // the JSON report makes it an output event of its own.
