@@ -1,4 +1,5 @@
 // Benchmarks for the process tests of the benchmark runner's features.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -70,9 +71,13 @@ void BenchmarkParallel(harness::BenchContext& b) {
   if (iterations.load() != b.N) {
     b.Error("RunParallel handed out", iterations.load(), "iterations of", b.N);
   }
-  if (threads.load() != 2 * harness::Procs()) {
+  // A thread per processor twice over, but no more than there are
+  // iterations.
+  const std::int64_t expected =
+      std::min<std::int64_t>(2 * harness::Procs(), b.N);
+  if (threads.load() != expected) {
     b.Error("RunParallel ran", threads.load(), "threads under",
-            harness::Procs(), "processors with parallelism 2");
+            harness::Procs(), "processors with parallelism 2 for N =", b.N);
   }
 }
 

@@ -67,14 +67,16 @@ class BenchContext final : public Context {
   void SetParallelism(int p);
 
   // Runs `body` on Procs() times SetParallelism's p threads at once (one per
-  // processor by default), each with an iterator that hands out this call's N
+  // processor by default, and never more threads than N), each with an
+  // iterator that hands out this call's N
   // iterations (see parallel.h), and returns when all have returned. The
   // threads are started while the timer is stopped, so the time is what the
   // iterations take from the moment all threads are ready; ns/op is then the
   // call's wall time divided by N. Allocations and, with
   // -test.benchcounters, the hardware events of all threads count. An
-  // exception that escapes `body` on any thread fails the benchmark; FailNow,
-  // Fatal and Skip end only the thread that calls them (see context.h).
+  // exception that escapes `body` on any thread fails the benchmark, and so
+  // does a thread that cannot be started; FailNow, Fatal and Skip end only
+  // the thread that calls them (see context.h).
   void RunParallel(const std::function<void(ParallelIterator&)>& body);
 
  private:

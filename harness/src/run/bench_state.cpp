@@ -4,6 +4,7 @@
 #include <exception>
 #include <latch>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -71,14 +72,22 @@ bool ValidMetricUnit(std::string_view unit) {
          });
 }
 
-std::int64_t ParallelBatch(std::int64_t n, int threads) {
+std::int64_t ParallelBatch(std::int64_t n, std::int64_t threads) {
   constexpr std::int64_t kTakesPerThread = 100;
   constexpr std::int64_t kMaxBatch = 10'000;
-  const std::int64_t batch = n / (std::max(threads, 1) * kTakesPerThread);
+  const std::int64_t batch =
+      n / std::max<std::int64_t>(threads, 1) / kTakesPerThread;
   return std::clamp<std::int64_t>(batch, 1, kMaxBatch);
 }
 
-void RunParallel(BenchState& state, std::int64_t n, int threads,
+std::int64_t ParallelThreads(std::int64_t procs, int parallelism,
+                             std::int64_t n) {
+  const std::int64_t p = std::max(parallelism, 1);
+  if (procs < 1) procs = 1;
+  return procs > n / p ? n : procs * p;
+}
+
+void RunParallel(BenchState& state, std::int64_t n, std::int64_t threads,
                  const std::function<void(ParallelIterator&)>& body) {
   ParallelWork work;
   work.n = n;
@@ -87,26 +96,40 @@ void RunParallel(BenchState& state, std::int64_t n, int threads,
   state.StopTimer();
   std::latch ready(threads + 1);
   std::vector<std::thread> workers;
-  workers.reserve(static_cast<std::size_t>(threads));
-  for (int i = 0; i < threads; ++i) {
-    workers.emplace_back([&] {
-      AltSignalStack alt_stack;
-      ready.arrive_and_wait();
-      ParallelIterator iterator(work);
-      try {
-        body(iterator);
-      } catch (abi::__forced_unwind&) {
-        throw;  // FailNow from this thread ending it: it must go on
-      } catch (...) {
-        state.MarkFailed();
-        state.AddLog(DescribeEscapedException(std::current_exception()),
-                     nullptr, 0);
-      }
-    });
+  std::string not_started;
+  for (std::int64_t i = 0; i < threads; ++i) {
+    try {
+      workers.emplace_back([&] {
+        AltSignalStack alt_stack;
+        ready.arrive_and_wait();
+        ParallelIterator iterator(work);
+        try {
+          body(iterator);
+        } catch (abi::__forced_unwind&) {
+          throw;  // FailNow from this thread ending it: it must go on
+        } catch (...) {
+          state.MarkFailed();
+          state.AddLog(DescribeEscapedException(std::current_exception()),
+                       nullptr, 0);
+        }
+      });
+    } catch (const std::system_error& error) {
+      // The threads that did start run the iterations all the same; the
+      // ones that could not are counted off so that the start goes ahead.
+      not_started = "RunParallel: could not start thread " +
+                    std::to_string(i + 1) + " of " + std::to_string(threads) +
+                    ": " + error.what() + "\n";
+      ready.count_down(threads - i);
+      break;
+    }
   }
   if (timed) state.StartTimer();
   ready.arrive_and_wait();
   for (std::thread& worker : workers) worker.join();
+  if (!not_started.empty()) {
+    state.MarkFailed();
+    state.AddLog(not_started, nullptr, 0);
+  }
 }
 
 }  // namespace detail
@@ -137,8 +160,9 @@ void BenchContext::ReportMetric(double value, std::string_view unit,
 
 void BenchContext::RunParallel(
     const std::function<void(ParallelIterator&)>& body) {
-  detail::RunParallel(bench_state_, N, Procs() * bench_state_.Parallelism(),
-                      body);
+  detail::RunParallel(
+      bench_state_, N,
+      detail::ParallelThreads(Procs(), bench_state_.Parallelism(), N), body);
 }
 
 }  // namespace harness

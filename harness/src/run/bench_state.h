@@ -81,12 +81,20 @@ bool ValidMetricUnit(std::string_view unit);
 // shared counter is touched about a hundred times per thread, so that
 // threads finish close together, and at most 10,000 so that no thread holds
 // much more than the others; at least 1.
-std::int64_t ParallelBatch(std::int64_t n, int threads);
+std::int64_t ParallelBatch(std::int64_t n, std::int64_t threads);
+
+// The threads RunParallel starts: `procs` times `parallelism` (each at least
+// 1), but never more than the `n` iterations, since a thread without one
+// would only add its start-up to the time; that also keeps a -test.cpu count
+// far above the machine's from asking for a thread per processor counted.
+std::int64_t ParallelThreads(std::int64_t procs, int parallelism,
+                             std::int64_t n);
 
 // RunParallel behind a BenchContext: runs `body` on `threads` threads that
 // share out `n` iterations, with the timer of `state` stopped while they
-// start. Failures on the threads go to `state`.
-void RunParallel(BenchState& state, std::int64_t n, int threads,
+// start. Failures on the threads go to `state`, and so does a thread that
+// cannot be started: the others still run, and the benchmark fails.
+void RunParallel(BenchState& state, std::int64_t n, std::int64_t threads,
                  const std::function<void(ParallelIterator&)>& body);
 
 }  // namespace harness::detail

@@ -57,6 +57,30 @@ TEST(ParallelIteratorTest, BatchesStayWithinBounds) {
   EXPECT_EQ(ParallelBatch(1'000'000, 10), 1'000);
   EXPECT_EQ(ParallelBatch(1'000, 64), 1);
   EXPECT_EQ(ParallelBatch(1'000, 0), 10);
+  EXPECT_EQ(ParallelBatch(1'000'000'000, INT64_MAX), 1);
+}
+
+TEST(RunParallelTest, NoMoreThreadsThanIterations) {
+  const struct {
+    std::int64_t procs;
+    int parallelism;
+    std::int64_t n;
+    std::int64_t expected;
+  } kThreads[] = {
+      {4, 1, 1000, 4},
+      {4, 2, 1000, 8},
+      {4, 2, 1, 1},
+      {4, 2, 5, 5},
+      {1, 0, 10, 1},
+      {0, 1, 10, 1},
+      {INT64_MAX, 1, 1'000'000'000, 1'000'000'000},
+      {INT64_MAX, 1000, 7, 7},
+      {INT64_MAX / 2 + 1, 2, INT64_MAX, INT64_MAX},
+  };
+  for (const auto& c : kThreads) {
+    EXPECT_EQ(ParallelThreads(c.procs, c.parallelism, c.n), c.expected)
+        << c.procs << " procs, parallelism " << c.parallelism << ", n " << c.n;
+  }
 }
 
 TEST(RunParallelTest, RunsEveryThreadAndStopsTheTimerWhileTheyStart) {
