@@ -160,6 +160,9 @@ std::unique_ptr<JunitReporter> JunitReporter::Start(
   head += kClosing;
   WriteAt(fd, head, 0);
   reporter->WriteCounts(0);
+  // Room for a routine and a few levels inside it, so that starting one
+  // rarely moves the list under the abandon hook.
+  reporter->open_.reserve(8);
   active.store(reporter.get());
   SetAbandonHook(&JunitReporter::Abandon);
   return reporter;
@@ -179,22 +182,29 @@ JunitReporter::~JunitReporter() {
 
 void JunitReporter::Add(const char* file, int line, std::string_view message) {
   std::string entry = FormatLogEntry(file, line, message);
-  std::lock_guard lock(log_mutex_);
-  log_changing_.store(true);
-  log_ += entry;
-  log_changing_.store(false);
+  std::lock_guard lock(open_mutex_);
+  if (open_.empty()) return;
+  open_changing_.store(true);
+  open_.back().log += entry;
+  open_changing_.store(false);
 }
 
 void JunitReporter::Begin(std::string name) {
-  {
-    std::lock_guard lock(log_mutex_);
-    log_changing_.store(true);
-    log_.clear();
-    log_changing_.store(false);
-  }
-  running_name_ = std::move(name);
-  running_since_ = Clock::now();
-  running_.store(true);
+  Open open{std::move(name), Clock::now(), std::string()};
+  std::lock_guard lock(open_mutex_);
+  open_changing_.store(true);
+  open_.push_back(std::move(open));
+  open_changing_.store(false);
+}
+
+JunitReporter::Open JunitReporter::Close() {
+  std::lock_guard lock(open_mutex_);
+  if (open_.empty()) return Open{};
+  open_changing_.store(true);
+  Open open = std::move(open_.back());
+  open_.pop_back();
+  open_changing_.store(false);
+  return open;
 }
 
 void JunitReporter::TestStarted(const RoutineStart& start) {
@@ -242,13 +252,10 @@ void JunitReporter::Measured(const Measurement& m) {
 void JunitReporter::MeasurementEnded(const RoutineEnd& end) { End(end); }
 
 void JunitReporter::End(const RoutineEnd& end) {
-  std::string log;
-  {
-    std::lock_guard lock(log_mutex_);
-    log = log_;
-  }
+  const Open open = Close();
+  const std::string& log = open.log;
   std::string testcase;
-  OpenCase(testcase, running_name_, package_path_, end.elapsed);
+  OpenCase(testcase, open.name, package_path_, end.elapsed);
   ++tests_;
   switch (end.outcome) {
     case Outcome::kFail: {
@@ -278,7 +285,6 @@ void JunitReporter::End(const RoutineEnd& end) {
       break;
   }
   testcase += "    </testcase>\n";
-  running_.store(false);
   AddCase(testcase);
 }
 
@@ -333,30 +339,36 @@ void JunitReporter::Abandon(std::string_view reason) {
     WriteTwoAt(self->fd_, self->gathered_, kClosing, self->cases_end_);
     self->cases_end_ += static_cast<off_t>(self->gathered_.size());
   }
-  if (!self->running_.load()) {
+  // Routines caught starting or ending, or logging, are left out rather
+  // than read torn.
+  if (self->open_changing_.load() || self->open_.empty()) {
     self->WriteCounts(0);
     return;
   }
-  FixedText head(self->abandon_buffer_.get(),
-                 kAbandonBufferSize - kAbandonTailRoom);
-  OpenCase(head, self->running_name_, self->package_path_,
-           Clock::now() - self->running_since_);
-  head.append("      <failure");
-  Attribute(head, "message", reason);
-  head.append(" type=\"abandoned\">");
-  // A log caught being written is left out rather than read torn.
-  if (!self->log_changing_.load()) {
-    AppendXml(head, self->log_, XmlContext::kText);
+  // Each open routine fails for the reason, the innermost first, as its
+  // case would have come had it ended. Each case's closing tags fit in the
+  // room kept back, whatever its log took.
+  char* const buffer = self->abandon_buffer_.get();
+  std::size_t used = 0;
+  const auto now = Clock::now();
+  for (auto open = self->open_.rbegin(); open != self->open_.rend(); ++open) {
+    if (used + kAbandonTailRoom >= kAbandonBufferSize) break;
+    FixedText head(buffer + used, kAbandonBufferSize - kAbandonTailRoom - used);
+    OpenCase(head, open->name, self->package_path_, now - open->since);
+    head.append("      <failure");
+    Attribute(head, "message", reason);
+    head.append(" type=\"abandoned\">");
+    AppendXml(head, open->log, XmlContext::kText);
+    used += head.size();
+    FixedText tail(buffer + used, kAbandonBufferSize - used);
+    tail.append("</failure>\n    </testcase>\n");
+    used += tail.size();
   }
-  FixedText tail(self->abandon_buffer_.get() + head.size(),
-                 kAbandonBufferSize - head.size());
-  tail.append("</failure>\n    </testcase>\n");
-  tail.append(kClosing);
-  WriteAt(
-      self->fd_,
-      std::string_view(self->abandon_buffer_.get(), head.size() + tail.size()),
-      self->cases_end_);
-  self->WriteCounts(1);
+  FixedText closing(buffer + used, kAbandonBufferSize - used);
+  closing.append(kClosing);
+  used += closing.size();
+  WriteAt(self->fd_, std::string_view(buffer, used), self->cases_end_);
+  self->WriteCounts(self->open_.size());
 }
 
 }  // namespace harness::detail

@@ -13,7 +13,8 @@
 //   </testsuites>
 //
 // One testcase per test run and per benchmark measurement, in the order they
-// ran. A failed one holds a failure with its log, a skipped one a skipped
+// ended; a routine started inside another (a subtest) gets its own, before
+// its parent's. A failed one holds a failure with its log, a skipped one a skipped
 // element with the reason it logged last; a passing test's log goes to
 // system-out. A measured benchmark carries its figures as properties (n,
 // ns_per_op, and bytes_per_op and allocs_per_op when memory was measured)
@@ -44,6 +45,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "log_sink.h"
 #include "reporter.h"
@@ -75,10 +77,18 @@ class JunitReporter final : public Reporter, private LogSink {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // A routine that started and has not ended yet.
+  struct Open {
+    std::string name;
+    Clock::time_point since;
+    std::string log;  // formatted as the text report shows it
+  };
   JunitReporter(int fd, std::string package_path);
 
   void Add(const char* file, int line, std::string_view message) override;
   void Begin(std::string name);
+  // Takes the innermost open routine off the list.
+  Open Close();
   void End(const RoutineEnd& end);
   // Adds `testcase` to those gathered, and writes them when it is time.
   void AddCase(std::string_view testcase);
@@ -108,17 +118,13 @@ class JunitReporter final : public Reporter, private LogSink {
   std::string measured_line_;
   std::string measured_properties_;
 
-  // The routine running, for the abandon hook; `running_` is set before a
-  // routine starts and cleared after it ends, on the harness's thread.
-  std::atomic<bool> running_{false};
-  std::string running_name_;
-  Clock::time_point running_since_;
-  // The routine's log, formatted as the text report shows it. Entries come
-  // from any thread; the abandon hook reads it only while it is not
-  // changing.
-  std::mutex log_mutex_;
-  std::string log_;
-  std::atomic<bool> log_changing_{false};
+  // The routines running, outermost first: one, or a routine and those it
+  // started inside itself, whose events nest. A log entry, from any thread,
+  // belongs to the innermost. The abandon hook reads them only while
+  // `open_changing_` is false.
+  std::mutex open_mutex_;
+  std::vector<Open> open_;
+  std::atomic<bool> open_changing_{false};
   // Storage for the abandon hook, which must not allocate.
   std::unique_ptr<char[]> abandon_buffer_;
 };
