@@ -70,7 +70,9 @@ void CheckOptions(const Options& options) {
   const auto counts = harness::detail::ParseCpuList(options.cpu, 4, bad);
   if (counts) {
     Check(!counts->empty(), "a processor list has at least one count");
-    for (int count : *counts) Check(count > 0, "processor counts are positive");
+    for (std::int64_t count : *counts) {
+      Check(count > 0, "processor counts are positive");
+    }
   } else {
     Check(!bad.empty(), "the bad element is named");
     Check(!IsSpace(bad.front()) && !IsSpace(bad.back()),
