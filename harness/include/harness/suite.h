@@ -99,8 +99,10 @@ class Suite {
 
 // Runs the suite declared in this executable under the command line `argv`
 // (the -test.* flags) and returns the exit status: 0 when everything that ran
-// passed, 1 on a failure, an invalid -test.cpu or an invalid pattern, 2 when
-// the command line is rejected or the tests time out. harness::main's entry
+// passed, 1 on a failure, an invalid -test.cpu, an invalid pattern or a
+// report file that cannot be written, 2 when the command line or the test
+// runner's sharding variables are rejected, a file the test runner asked for
+// cannot be made, or the tests time out. harness::main's entry
 // point is `return harness::Main(argc, argv);`.
 int Main(int argc, char** argv);
 
