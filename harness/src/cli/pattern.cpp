@@ -45,15 +45,11 @@ constexpr int64_t kBytesPerInstruction = 16;
 // limit given".
 constexpr int64_t kMinElementMemory = int64_t{4} << 10;
 
-// The ASCII white space characters: what the user may have typed for an
-// underscore, since a name never contains white space.
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
+// Appends `c` to `element`, reading white space as an underscore: what the
+// user may have typed for one, since a name never contains white space.
+void Append(std::string& element, char c) {
+  element += IsNameSpace(c) ? '_' : c;
 }
-
-// Appends `c` to `element`, reading white space as an underscore.
-void Append(std::string& element, char c) { element += IsSpace(c) ? '_' : c; }
 
 // Copies the bracketed class that opens at pattern[i] into `element` and
 // returns the index just past it, or pattern.size() when it is not closed.
@@ -81,6 +77,11 @@ std::size_t CopyClass(std::string_view pattern, std::size_t i,
 }
 
 }  // namespace
+
+bool IsNameSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
 
 std::vector<std::vector<std::string>> SplitPattern(std::string_view pattern) {
   std::vector<std::vector<std::string>> alternatives(1);
@@ -125,7 +126,7 @@ std::optional<NameFilter> NameFilter::Compile(std::string_view pattern,
                                               std::string& error) {
   std::vector<std::vector<std::string>> alternatives = SplitPattern(pattern);
   NameFilter filter;
-  filter.first_elements_.reserve(alternatives.size());
+  filter.alternatives_.resize(alternatives.size());
   int64_t budget = kPatternMemory;
   for (std::size_t a = 0; a < alternatives.size(); ++a) {
     for (std::size_t e = 0; e < alternatives[a].size(); ++e) {
@@ -146,17 +147,36 @@ std::optional<NameFilter> NameFilter::Compile(std::string_view pattern,
         return std::nullopt;
       }
       budget -= int64_t{re->ProgramSize()} * kBytesPerInstruction;
-      if (e == 0) filter.first_elements_.push_back(std::move(re));
+      filter.alternatives_[a].push_back(std::move(re));
     }
   }
   return filter;
 }
 
+NameMatch NameFilter::Match(std::string_view name) const {
+  std::vector<std::string_view> levels;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = name.find('/', start);
+    levels.push_back(name.substr(start, slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  NameMatch best = NameMatch::kNone;
+  for (const auto& elements : alternatives_) {
+    const std::size_t compared = std::min(elements.size(), levels.size());
+    bool matched = true;
+    for (std::size_t k = 0; k < compared && matched; ++k) {
+      matched = RE2::PartialMatch(levels[k], *elements[k]);
+    }
+    if (!matched) continue;
+    if (elements.size() <= levels.size()) return NameMatch::kWhole;
+    best = NameMatch::kPartial;
+  }
+  return best;
+}
+
 bool NameFilter::Selects(std::string_view name) const {
-  return std::any_of(first_elements_.begin(), first_elements_.end(),
-                     [name](const std::unique_ptr<re2::RE2>& re) {
-                       return RE2::PartialMatch(name, *re);
-                     });
+  return Match(name) != NameMatch::kNone;
 }
 
 }  // namespace harness::detail

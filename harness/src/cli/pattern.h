@@ -5,8 +5,9 @@
 // parentheses into elements, one per level of naming; a backslash protects the
 // character after it. White space in an element reads as an underscore. Each
 // element is an unanchored RE2 regular expression, so matching takes linear
-// time whatever the pattern. A name of one level is selected when the first
-// element of some alternative matches it.
+// time whatever the pattern. A name has one level per '/'-separated part
+// (level 0 is the top-level test or benchmark, level 1 its subtest, ...),
+// and element k of an alternative is matched against level k only.
 #ifndef HARNESS_SRC_PATTERN_H_
 #define HARNESS_SRC_PATTERN_H_
 
@@ -21,6 +22,21 @@ class RE2;
 }
 
 namespace harness::detail {
+
+// Whether `c` is white space, which no name holds: a pattern reads it as an
+// underscore, and a subtest's name has an underscore in its place.
+bool IsNameSpace(char c);
+
+// How a pattern matches a name.
+enum class NameMatch {
+  kNone,
+  // Some alternative matches every level of the name but has elements for
+  // deeper levels: the name is a parent of names it may select.
+  kPartial,
+  // Some alternative matches and has no more elements than the name has
+  // levels; levels beyond its elements are not constrained.
+  kWhole,
+};
 
 class NameFilter {
  public:
@@ -39,12 +55,18 @@ class NameFilter {
                                            std::string_view flag,
                                            std::string& error);
 
-  // Whether the first element of some alternative matches `name`.
+  // The best match of any alternative against `name`, each element k
+  // against level k for as many levels as both have. A name of one level is
+  // thus matched by the first element of each alternative.
+  NameMatch Match(std::string_view name) const;
+
+  // Whether Match(name) is not kNone.
   bool Selects(std::string_view name) const;
 
  private:
   NameFilter();
-  std::vector<std::unique_ptr<re2::RE2>> first_elements_;
+  // Per alternative, its compiled elements in order.
+  std::vector<std::vector<std::unique_ptr<re2::RE2>>> alternatives_;
 };
 
 // The alternatives of `pattern`, each split into its elements, before any

@@ -67,13 +67,16 @@ void AppendHex(std::string& out, std::uint32_t value, int digits) {
   }
 }
 
-void AppendAscii(std::string& out, char c) {
+// Appends `c`, or its escape when it would not show. Quote and backslash are
+// escaped only when `quoting`, where they would be read as the text's end or
+// as the start of an escape.
+void AppendAscii(std::string& out, char c, bool quoting) {
   switch (c) {
     case '"':
-      out += "\\\"";
+      out += quoting ? "\\\"" : "\"";
       return;
     case '\\':
-      out += "\\\\";
+      out += quoting ? "\\\\" : "\\";
       return;
     case '\a':
       out += "\\a";
@@ -105,14 +108,11 @@ void AppendAscii(std::string& out, char c) {
   }
 }
 
-}  // namespace
-
-std::string Quote(std::string_view text) {
-  std::string out = "\"";
+void AppendEscaped(std::string& out, std::string_view text, bool quoting) {
   while (!text.empty()) {
     unsigned char lead = static_cast<unsigned char>(text[0]);
     if (lead < 0x80) {
-      AppendAscii(out, text[0]);
+      AppendAscii(out, text[0], quoting);
       text.remove_prefix(1);
       continue;
     }
@@ -131,7 +131,20 @@ std::string Quote(std::string_view text) {
       text.remove_prefix(decoded.length);
     }
   }
+}
+
+}  // namespace
+
+std::string Quote(std::string_view text) {
+  std::string out = "\"";
+  AppendEscaped(out, text, /*quoting=*/true);
   out += '"';
+  return out;
+}
+
+std::string EscapeUnseen(std::string_view text) {
+  std::string out;
+  AppendEscaped(out, text, /*quoting=*/false);
   return out;
 }
 

@@ -18,6 +18,11 @@ namespace harness::detail {
 // non-ASCII included, is kept as it is.
 std::string Quote(std::string_view text);
 
+// `text` with the same escapes as Quote, but without the quotes around it and
+// with quote and backslash kept as they are: for text that is shown bare,
+// such as a subtest's name.
+std::string EscapeUnseen(std::string_view text);
+
 }  // namespace harness::detail
 
 #endif  // HARNESS_SRC_QUOTE_H_

@@ -91,5 +91,15 @@ TEST(QuoteTest, Table) {
   }
 }
 
+// The bare form escapes the same characters, but not the quote and the
+// backslash, which need escaping only inside quotes.
+TEST(EscapeUnseenTest, EscapesAsQuoteDoesWithoutQuoting) {
+  for (const QuoteCase& c : kCases) {
+    if (c.text.find_first_of("\"\\") != std::string_view::npos) continue;
+    EXPECT_EQ("\"" + EscapeUnseen(c.text) + "\"", c.want);
+  }
+  EXPECT_EQ(EscapeUnseen(R"(a"b\c)"), R"(a"b\c)");
+}
+
 }  // namespace
 }  // namespace harness::detail
