@@ -3,8 +3,9 @@
 #   valid        passes one event through, or stops with an error naming it
 #                when a member is missing, unexpected or of the wrong type
 #   well_ordered passes the array of a whole stream through, or stops when
-#                starts and ends do not pair up, an event names another
-#                routine than the one running, or the header or the verdict
+#                starts and ends do not pair up (a subtest or sub-benchmark
+#                starts and ends inside its parent), an event names a
+#                routine that is not running, or the header or the verdict
 #                is out of place
 #   normalised   one event with what varies from run to run replaced: the
 #                seconds, ns/op and MB/s by 0 and the processor's name by
@@ -91,32 +92,37 @@ def valid:
 
 def well_ordered:
   . as $events
-  | reduce range(0; length) as $i ({running: null, header: false, benchmarks: false};
+  | reduce range(0; length) as $i ({running: [], header: false, benchmarks: false};
       $events[$i] as $e
       | ($e | {kind: (if has("test") then "test" elif has("benchmark")
                       then "benchmark" else null end),
                name: (.test // .benchmark), procs}) as $named
       | if $e.action == "verdict" then
           (if $i != ($events | length) - 1 then $e | fail("verdict not last")
-           elif .running != null then $e | fail("verdict while running")
+           elif .running != [] then $e | fail("verdict while running")
            else . end)
         elif $e.action == "header" then
           (if .header or .benchmarks then $e | fail("header out of place")
            else .header = true end)
         elif $e.action == "start" then
-          (if .running != null then $e | fail("start while another runs")
+          (if .running != [] and
+              (.running[-1] as $parent | $named.kind != $parent.kind or
+               ($named.name | startswith($parent.name + "/") | not))
+           then $e | fail("start of what is not a child of the running")
            elif $named.kind == "benchmark" and (.header | not) then
              $e | fail("benchmark before the header")
-           else .running = $named
+           else .running += [$named]
              | .benchmarks = (.benchmarks or $named.kind == "benchmark") end)
         elif $e.action == "end" then
-          (if .running != $named then $e | fail("end of what is not running")
-           else .running = null end)
+          (if .running == [] or .running[-1] != $named then
+             $e | fail("end of what is not the innermost running")
+           else .running |= .[:-1] end)
         elif $e.action == "list" then .
         elif $named.kind == null and $e.action == "output" then
-          (if .running != null then $e | fail("output of nobody while running")
+          (if .running != [] then $e | fail("output of nobody while running")
            else . end)
-        elif .running != $named then $e | fail("names what is not running")
+        elif (.running | index([$named])) == null then
+          $e | fail("names what is not running")
         else . end)
   | $events;
 
