@@ -11,12 +11,18 @@
 //       harness::KeepMemory(target.data());  // the copy into target is kept
 //     }
 //   }
+//
+// A benchmark may instead run sub-benchmarks, say one per input size, each
+// measured and reported on its own (see Run).
 #ifndef HARNESS_BENCH_CONTEXT_H_
 #define HARNESS_BENCH_CONTEXT_H_
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "harness/context.h"
 #include "harness/parallel.h"
@@ -79,7 +85,28 @@ class BenchContext final : public Context {
   // the thread that calls them (see context.h).
   void RunParallel(const std::function<void(ParallelIterator&)>& body);
 
+  // Runs `routine` (any callable taking a BenchContext&) as a sub-benchmark
+  // named "<Name()>/<name>", the name made safe and unique as for
+  // TestContext::Run, and measured as a benchmark of its own: its own probe
+  // and growing N, -test.count times under each -test.cpu count, each
+  // measurement with its own result line. A benchmark that calls Run is a
+  // parent: it is called once, with N = 1, and has no result line of its
+  // own. Returns whether the sub-benchmark passed; true when -test.bench or
+  // -test.skip leaves it out. A failing sub-benchmark fails this one too.
+  // Run belongs in that one call and on the benchmark's own thread: called
+  // in a later call or from another thread it runs nothing, fails this
+  // benchmark with a log entry saying why, and returns false.
+  template <typename Routine>
+  requires std::invocable<Routine&, BenchContext&>
+  bool Run(std::string_view name, Routine&& routine) {
+    return RunChild(name, detail::MakeChildRoutine<BenchContext>(
+                              std::forward<Routine>(routine)));
+  }
+
  private:
+  bool RunChild(std::string_view name,
+                std::unique_ptr<detail::ChildRoutine<BenchContext>> routine);
+
   detail::BenchState& bench_state_;
 };
 

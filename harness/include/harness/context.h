@@ -13,8 +13,11 @@
 #define HARNESS_CONTEXT_H_
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "harness/print.h"
 
@@ -51,6 +54,33 @@ class Located {
   const char* file_;
   int line_;
 };
+
+// The routine of a subtest or sub-benchmark, held by the harness for as long
+// as the child runs: any callable that takes the child's context, captures
+// and all.
+template <typename ChildContext>
+class ChildRoutine {
+ public:
+  virtual ~ChildRoutine() = default;
+  virtual void Call(ChildContext& context) = 0;
+};
+
+template <typename ChildContext, typename Routine>
+class ChildRoutineOf final : public ChildRoutine<ChildContext> {
+ public:
+  explicit ChildRoutineOf(Routine routine) : routine_(std::move(routine)) {}
+  void Call(ChildContext& context) override { std::invoke(routine_, context); }
+
+ private:
+  Routine routine_;
+};
+
+template <typename ChildContext, typename Routine>
+std::unique_ptr<ChildRoutine<ChildContext>> MakeChildRoutine(
+    Routine&& routine) {
+  return std::make_unique<ChildRoutineOf<ChildContext, std::decay_t<Routine>>>(
+      std::forward<Routine>(routine));
+}
 
 }  // namespace detail
 

@@ -1,10 +1,24 @@
 // TestContext: what the harness hands a test routine.
+//
+// A test may run subtests, one per case of a table, each under a name of its
+// own:
+//
+//   void TestParse(harness::TestContext& t) {
+//     for (const Case& c : kCases) {
+//       t.Run(c.name, [&c](harness::TestContext& t) {
+//         if (Parse(c.input) != c.want) t.Error("Parse(", c.input, ")");
+//       });
+//     }
+//   }
 #ifndef HARNESS_TEST_CONTEXT_H_
 #define HARNESS_TEST_CONTEXT_H_
 
+#include <concepts>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "harness/context.h"
 
@@ -12,14 +26,15 @@ namespace harness {
 
 namespace detail {
 class TestResources;
-}
+class TestState;
+}  // namespace detail
 
-// A test passes unless it calls Fail, Error, FailNow or Fatal, or lets an
-// exception escape. See Context for the operations.
+// A test passes unless it calls Fail, Error, FailNow or Fatal, lets an
+// exception escape, or has a subtest that fails. See Context for the
+// operations.
 class TestContext final : public Context {
  public:
-  TestContext(detail::RunState& state, detail::TestResources& resources)
-      : Context(state), resources_(resources) {}
+  explicit TestContext(detail::TestState& state);
 
   // Registers `cleanup` to run once the test and all its subtests have
   // ended, however it ended: passed, failed, skipped, ended early or by an
@@ -45,7 +60,29 @@ class TestContext final : public Context {
   void Setenv(std::string_view name, std::string_view value,
               const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
+  // Runs `routine` (any callable taking a TestContext&) as a subtest named
+  // "<Name()>/<name>", on a thread of its own, and waits for it to end;
+  // returns whether it passed. The name is made safe and unique: white space
+  // becomes '_', characters that would not show are escaped, an empty name
+  // becomes "#00" and a name given before in this run of the test gets
+  // "#01", "#02", ... A subtest that -test.run or -test.skip leaves out, or
+  // that -test.failfast keeps from starting, does not run, and Run returns
+  // true. A failing subtest fails this test too. Subtests nest to any depth;
+  // this test ends only once every subtest it started has ended. A subtest
+  // has clean-ups, temporary directories and environment changes of its
+  // own, released when it ends.
+  template <typename Routine>
+    requires std::invocable<Routine&, TestContext&>
+  bool Run(std::string_view name, Routine&& routine) {
+    return RunSubtest(name, detail::MakeChildRoutine<TestContext>(
+                                std::forward<Routine>(routine)));
+  }
+
  private:
+  bool RunSubtest(std::string_view name,
+                  std::unique_ptr<detail::ChildRoutine<TestContext>> routine);
+
+  detail::TestState& test_state_;
   detail::TestResources& resources_;
 };
 

@@ -153,14 +153,7 @@ std::optional<NameFilter> NameFilter::Compile(std::string_view pattern,
   return filter;
 }
 
-NameMatch NameFilter::Match(std::string_view name) const {
-  std::vector<std::string_view> levels;
-  for (std::size_t start = 0;;) {
-    const std::size_t slash = name.find('/', start);
-    levels.push_back(name.substr(start, slash - start));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
+NameMatch NameFilter::Match(std::span<const std::string_view> levels) const {
   NameMatch best = NameMatch::kNone;
   for (const auto& elements : alternatives_) {
     const std::size_t compared = std::min(elements.size(), levels.size());
@@ -176,7 +169,7 @@ NameMatch NameFilter::Match(std::string_view name) const {
 }
 
 bool NameFilter::Selects(std::string_view name) const {
-  return Match(name) != NameMatch::kNone;
+  return Match({&name, 1}) != NameMatch::kNone;
 }
 
 }  // namespace harness::detail

@@ -5,14 +5,16 @@
 // parentheses into elements, one per level of naming; a backslash protects the
 // character after it. White space in an element reads as an underscore. Each
 // element is an unanchored RE2 regular expression, so matching takes linear
-// time whatever the pattern. A name has one level per '/'-separated part
-// (level 0 is the top-level test or benchmark, level 1 its subtest, ...),
-// and element k of an alternative is matched against level k only.
+// time whatever the pattern. A name has one level per level of naming: level
+// 0 is the registered test or benchmark's name, level 1 the name of its
+// subtest, and so on; element k of an alternative is matched against level k
+// only, so a '/' within a level is matched by an escaped "\/".
 #ifndef HARNESS_SRC_PATTERN_H_
 #define HARNESS_SRC_PATTERN_H_
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,12 +57,13 @@ class NameFilter {
                                            std::string_view flag,
                                            std::string& error);
 
-  // The best match of any alternative against `name`, each element k
-  // against level k for as many levels as both have. A name of one level is
-  // thus matched by the first element of each alternative.
-  NameMatch Match(std::string_view name) const;
+  // The best match of any alternative against the name whose levels are
+  // `levels` (at least one), each element k against level k for as many
+  // levels as both have. A registered name, of one level, is thus matched by
+  // the first element of each alternative.
+  NameMatch Match(std::span<const std::string_view> levels) const;
 
-  // Whether Match(name) is not kNone.
+  // Whether Match of the one-level name `name` is not kNone.
   bool Selects(std::string_view name) const;
 
  private:

@@ -114,52 +114,59 @@ TEST(NameFilterTest, MatchesElementKAgainstLevelK) {
   constexpr NameMatch kWhole = NameMatch::kWhole;
   struct Case {
     std::string_view pattern;
-    std::string_view name;
+    std::vector<std::string_view> levels;
     NameMatch want;
   };
   const Case cases[] = {
       // A parent is matched in part when its children may be selected.
-      {"TestParse/empty", "TestParse", kPartial},
-      {"TestParse/empty", "TestParse/empty", kWhole},
-      {"TestParse/empty", "TestParse/empty_input", kWhole},
-      {"TestParse/empty", "TestParse/full", kNone},
-      {"TestParse/empty", "TestOther/empty", kNone},
-      {"TestParse/empty", "TestOther", kNone},
+      {"TestParse/empty", {"TestParse"}, kPartial},
+      {"TestParse/empty", {"TestParse", "empty"}, kWhole},
+      {"TestParse/empty", {"TestParse", "empty_input"}, kWhole},
+      {"TestParse/empty", {"TestParse", "full"}, kNone},
+      {"TestParse/empty", {"TestOther", "empty"}, kNone},
+      {"TestParse/empty", {"TestOther"}, kNone},
       // Levels beyond the elements are not constrained.
-      {"TestParse", "TestParse/anything", kWhole},
-      {"TestParse/empty", "TestParse/empty/deeper", kWhole},
-      {"A/B/C", "A/B", kPartial},
-      {"A/B/C", "A/B/C", kWhole},
-      {"A/B/C", "A/X/C", kNone},
+      {"TestParse", {"TestParse", "anything"}, kWhole},
+      {"TestParse/empty", {"TestParse", "empty", "deeper"}, kWhole},
+      {"A/B/C", {"A", "B"}, kPartial},
+      {"A/B/C", {"A", "B", "C"}, kWhole},
+      {"A/B/C", {"A", "X", "C"}, kNone},
       // Each element sees its own level, not the whole name.
-      {"^A$/^B$", "A/B", kWhole},
-      {"A/B", "B/A", kNone},
-      {"^Parse$/x", "Parse/x", kWhole},
-      {"Parse/size=1024", "BenchmarkParse/size=1024", kWhole},
-      {"Parse/size=1024$", "BenchmarkParse/size=10240", kNone},
+      {"^A$/^B$", {"A", "B"}, kWhole},
+      {"A/B", {"B", "A"}, kNone},
+      {"Parse/size=1024", {"BenchmarkParse", "size=1024"}, kWhole},
+      {"Parse/size=1024$", {"BenchmarkParse", "size=10240"}, kNone},
+      // A level may hold a '/': an escaped one matches it, a bare one
+      // separates elements.
+      {"^TestVal<4\\/2>$", {"TestVal<4/2>"}, kWhole},
+      {"TestVal<4/2>", {"TestVal<4/2>"}, kPartial},
+      {"P/^a\\/b$", {"P", "a/b"}, kWhole},
+      {"P/^a$/b", {"P", "a/b"}, kNone},
       // An empty element matches any level.
-      {"/empty", "TestParse", kPartial},
-      {"/empty", "TestParse/empty", kWhole},
-      {"/empty", "TestParse/other", kNone},
-      {"TestParse/", "TestParse/x", kWhole},
+      {"/empty", {"TestParse"}, kPartial},
+      {"/empty", {"TestParse", "empty"}, kWhole},
+      {"/empty", {"TestParse", "other"}, kNone},
+      {"TestParse/", {"TestParse", "x"}, kWhole},
       // The best alternative counts, wherever it stands.
-      {"A/B|A", "A", kWhole},
-      {"A|A/B", "A", kWhole},
-      {"X|A/B", "A", kPartial},
-      {"X/B|A/C", "A/C", kWhole},
-      {"X/B|A/C", "A/B", kNone},
+      {"A/B|A", {"A"}, kWhole},
+      {"A|A/B", {"A"}, kWhole},
+      {"X|A/B", {"A"}, kPartial},
+      {"X/B|A/C", {"A", "C"}, kWhole},
+      {"X/B|A/C", {"A", "B"}, kNone},
       // White space in a pattern reads as the underscore a name has instead.
-      {"Parse/an empty line", "TestParse/an_empty_line", kWhole},
+      {"Parse/an empty line", {"TestParse", "an_empty_line"}, kWhole},
   };
   for (const Case& c : cases) {
     std::string error;
     std::optional<NameFilter> filter =
         NameFilter::Compile(c.pattern, "-test.run", error);
     ASSERT_TRUE(filter.has_value()) << c.pattern << ": " << error;
-    EXPECT_EQ(filter->Match(c.name), c.want)
-        << "pattern: " << c.pattern << ", name: " << c.name;
-    EXPECT_EQ(filter->Selects(c.name), c.want != kNone)
-        << "pattern: " << c.pattern << ", name: " << c.name;
+    EXPECT_EQ(filter->Match(c.levels), c.want)
+        << "pattern: " << c.pattern << ", first level: " << c.levels[0];
+    if (c.levels.size() == 1) {
+      EXPECT_EQ(filter->Selects(c.levels[0]), c.want != kNone)
+          << "pattern: " << c.pattern << ", name: " << c.levels[0];
+    }
   }
 }
 

@@ -1,9 +1,18 @@
 // Which names a run takes: those its run pattern selects (every name when
 // there is none) and its skip pattern does not. The test runner, the
-// benchmark runner and the listing all decide with this one rule.
+// benchmark runner and the listing all decide with this one rule, for
+// registered names and for the full names of subtests and sub-benchmarks
+// alike.
+//
+// Element k of a pattern's alternative is matched against level k of a name
+// (pattern.h). The run pattern selects a name that it matches in part, so
+// that -test.run=TestParse/empty runs TestParse, which then runs only the
+// children that match "empty". The skip pattern skips only what it matches
+// whole, so that -test.skip=TestParse/empty skips just those children.
 #ifndef HARNESS_SRC_CLI_SELECTION_H_
 #define HARNESS_SRC_CLI_SELECTION_H_
 
+#include <span>
 #include <string_view>
 
 #include "pattern.h"
@@ -14,10 +23,13 @@ struct Selection {
   const NameFilter* run = nullptr;   // null selects every name
   const NameFilter* skip = nullptr;  // null skips none
 
-  bool Selects(std::string_view name) const {
-    return (run == nullptr || run->Selects(name)) &&
-           (skip == nullptr || !skip->Selects(name));
+  // Whether the name whose levels are `levels` (pattern.h) runs.
+  bool Selects(std::span<const std::string_view> levels) const {
+    return (run == nullptr || run->Match(levels) != NameMatch::kNone) &&
+           (skip == nullptr || skip->Match(levels) != NameMatch::kWhole);
   }
+  // Whether the registered name `name` runs.
+  bool Selects(std::string_view name) const { return Selects({&name, 1}); }
 };
 
 }  // namespace harness::detail

@@ -178,7 +178,15 @@ AltSignalStack::~AltSignalStack() {
 
 RunningRoutine::RunningRoutine(std::string_view name,
                                const std::string* kept_log,
-                               const std::atomic<bool>* log_changing) {
+                               const std::atomic<bool>* log_changing)
+    : outer_name_(running.name.load()),
+      outer_length_(running.length.load()),
+      outer_start_ns_(running.start_ns.load()),
+      outer_kept_log_(running.kept_log.load()),
+      outer_log_changing_(running.log_changing.load()) {
+  // The name goes last and comes back first, so that the handler never
+  // pairs it with another routine's log.
+  running.name.store(nullptr);
   running.kept_log.store(kept_log);
   running.log_changing.store(log_changing);
   running.start_ns.store(MonotonicNanoseconds());
@@ -188,9 +196,12 @@ RunningRoutine::RunningRoutine(std::string_view name,
 
 RunningRoutine::~RunningRoutine() {
   running.name.store(nullptr);
-  running.kept_log.store(nullptr);
-  running.log_changing.store(nullptr);
   running.line_open.store(false);
+  running.kept_log.store(outer_kept_log_);
+  running.log_changing.store(outer_log_changing_);
+  running.start_ns.store(outer_start_ns_);
+  running.length.store(outer_length_);
+  running.name.store(outer_name_);
 }
 
 void RunningRoutine::SetLineOpen(bool open) { running.line_open.store(open); }

@@ -12,6 +12,8 @@
 #define HARNESS_SRC_CRASH_REPORT_H_
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,7 +47,8 @@ class AltSignalStack {
 };
 
 // Marks `name` as the routine running, for the handler's "--- FAIL" line,
-// while in scope; `name` must stay valid that long.
+// while in scope; `name` must stay valid that long. Scopes nest: a subtest's
+// scope names the subtest, and its end names the parent again.
 class RunningRoutine {
  public:
   // `kept_log`, when given, is the routine's log as a plain run keeps it,
@@ -61,6 +64,14 @@ class RunningRoutine {
   // Whether a report line is left open (a benchmark's name field printed
   // before its figures), so the handler ends it first.
   static void SetLineOpen(bool open);
+
+ private:
+  // What the enclosing scope had marked, put back when this one ends.
+  const char* outer_name_;
+  std::size_t outer_length_;
+  std::int64_t outer_start_ns_;
+  const std::string* outer_kept_log_;
+  const std::atomic<bool>* outer_log_changing_;
 };
 
 }  // namespace harness::detail

@@ -44,13 +44,18 @@ std::unique_ptr<JsonReporter> JsonReporter::Start(std::string_view package_path,
 JsonReporter::JsonReporter(std::string_view package_path)
     : package_path_(package_path), start_(std::chrono::steady_clock::now()) {}
 
+JsonReporter::Routine JsonReporter::Innermost() const {
+  return running_.empty() ? Routine{} : running_.back();
+}
+
 template <typename Fill>
-void JsonReporter::Write(std::string_view action, Fill&& fill) {
+void JsonReporter::Write(std::string_view action, const Routine& routine,
+                         Fill&& fill) {
   line_.clear();
   JsonObject event(line_);
   event.String("action", action);
-  if (!running_.kind.empty()) {
-    event.String(running_.kind, running_.name).Integer("procs", running_.procs);
+  if (!routine.kind.empty()) {
+    event.String(routine.kind, routine.name).Integer("procs", routine.procs);
   }
   std::forward<Fill>(fill)(event);
   event.EndLine();
@@ -59,7 +64,8 @@ void JsonReporter::Write(std::string_view action, Fill&& fill) {
 
 template <typename Fill>
 void JsonReporter::Event(std::string_view action, Fill&& fill) {
-  capture_->Synced([&] { Write(action, std::forward<Fill>(fill)); });
+  capture_->Synced(
+      [&] { Write(action, Innermost(), std::forward<Fill>(fill)); });
 }
 
 LogSink* JsonReporter::LiveLog() { return this; }
@@ -129,38 +135,45 @@ void JsonReporter::RunEnded(const RunEnd& run) {
   });
 }
 
-void JsonReporter::Add(const char* file, int line, std::string_view message) {
+void JsonReporter::Add(const LogEntry& entry) {
   // As in the text report, the line feed that ends every entry is not part
   // of the message; any further line feeds are.
+  std::string_view message = entry.message;
   if (message.ends_with('\n')) message.remove_suffix(1);
-  const std::string_view base = BaseName(file == nullptr ? "" : file);
-  Event("log", [&](JsonObject& event) {
-    if (!base.empty()) {
-      event.String("file", base).Integer("line", line <= 0 ? 1 : line);
-    }
-    event.String("message", message);
+  const std::string_view base =
+      BaseName(entry.file == nullptr ? "" : entry.file);
+  const int line = entry.line <= 0 ? 1 : entry.line;
+  capture_->Synced([&] {
+    // A parent may log while its child runs, so the entry names its own
+    // routine; only the kind comes from what runs.
+    Write("log", {Innermost().kind, entry.routine, entry.procs},
+          [&](JsonObject& event) {
+            if (!base.empty()) event.String("file", base).Integer("line", line);
+            event.String("message", message);
+          });
   });
 }
 
 void JsonReporter::OnOutput(std::string_view text) {
-  Write("output", [&](JsonObject& event) { event.String("output", text); });
+  Write("output", Innermost(),
+        [&](JsonObject& event) { event.String("output", text); });
 }
 
 void JsonReporter::Begin(std::string_view kind, std::string_view name,
                          std::int64_t procs) {
   capture_->Synced([&] {
-    running_ = Routine{kind, name, procs};
-    Write("start", [](JsonObject&) {});
+    running_.push_back(Routine{kind, name, procs});
+    Write("start", running_.back(), [](JsonObject&) {});
   });
 }
 
 void JsonReporter::End(Outcome outcome, std::chrono::nanoseconds elapsed) {
   capture_->Synced([&] {
-    Write("end", [&](JsonObject& event) {
+    Write("end", Innermost(), [&](JsonObject& event) {
       event.String("outcome", OutcomeWord(outcome))
           .Number("seconds", Seconds(elapsed));
     });
-    running_ = Routine{};
+    if (!running_.empty()) running_.pop_back();
   });
 }
 

@@ -15,8 +15,11 @@
 //   header   once, before the first benchmark: "os", "arch", and "pkg" and
 //            "cpu" when known
 //   verdict  the last line: "outcome" pass or fail, and the run's "seconds"
-// Output written while no test or benchmark runs has no name. A run that is
-// abandoned (a timeout, a fatal signal) ends without a verdict.
+// Output written while no test or benchmark runs has no name. A subtest or
+// sub-benchmark has events of its own under its full name, between its
+// parent's start and end; output goes to the innermost routine running, and a
+// log entry to the routine that made it. A run that is abandoned (a timeout,
+// a fatal signal) ends without a verdict.
 //
 // Standard output itself is captured (stdout_capture.h), so what a test
 // prints becomes output events in the right place instead of breaking the
@@ -30,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reporter.h"
 #include "stdout_capture.h"
@@ -63,14 +67,16 @@ class JsonReporter final : public Reporter, private LogSink {
 
   explicit JsonReporter(std::string_view package_path);
 
-  void Add(const char* file, int line, std::string_view message) override;
+  void Add(const LogEntry& entry) override;
   void OnOutput(std::string_view text);
-  // Writes one event: its action, the running routine's name and processor
-  // count when there is one, then the members that `fill` adds. Write is
-  // called under the capture's lock; Event takes it, after all output so
-  // far has been written.
+  // The innermost routine running, or none.
+  Routine Innermost() const;
+  // Writes one event: its action, the name and processor count of `routine`
+  // when there is one, then the members that `fill` adds. Write is called
+  // under the capture's lock; Event takes it, after all output so far has
+  // been written, and names the innermost routine running.
   template <typename Fill>
-  void Write(std::string_view action, Fill&& fill);
+  void Write(std::string_view action, const Routine& routine, Fill&& fill);
   template <typename Fill>
   void Event(std::string_view action, Fill&& fill);
   void Begin(std::string_view kind, std::string_view name, std::int64_t procs);
@@ -79,8 +85,8 @@ class JsonReporter final : public Reporter, private LogSink {
   const std::string package_path_;
   const std::chrono::steady_clock::time_point start_;
   bool header_written_ = false;
-  // Guarded by the capture's lock.
-  Routine running_;
+  // Guarded by the capture's lock. Outermost first.
+  std::vector<Routine> running_;
   std::string line_;
   // Last, so that it is destroyed first: stopping hands on the last output,
   // which is written with the members above.

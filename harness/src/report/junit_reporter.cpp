@@ -180,8 +180,8 @@ JunitReporter::~JunitReporter() {
   close(fd_);
 }
 
-void JunitReporter::Add(const char* file, int line, std::string_view message) {
-  std::string entry = FormatLogEntry(file, line, message);
+void JunitReporter::Add(const LogEntry& made) {
+  std::string entry = FormatLogEntry(made.file, made.line, made.message);
   std::lock_guard lock(open_mutex_);
   if (open_.empty()) return;
   open_changing_.store(true);

@@ -85,7 +85,7 @@ class JunitReporter final : public Reporter, private LogSink {
   };
   JunitReporter(int fd, std::string package_path);
 
-  void Add(const char* file, int line, std::string_view message) override;
+  void Add(const LogEntry& entry) override;
   void Begin(std::string name);
   // Takes the innermost open routine off the list.
   Open Close();

@@ -3,9 +3,14 @@
 // The test and benchmark runners decide what runs and when; a Reporter turns
 // what happened into the report on standard output. The text report
 // (text_reporter.h) writes the lines a person reads, the JSON report
-// (json_reporter.h) one JSON object per event. Each event is reported on the
-// harness's own thread, one at a time and in the order of the run; only log
-// entries (through LiveLog) may come from other threads.
+// (json_reporter.h) one JSON object per event. Events are reported one at a
+// time and in the order of the run, on the harness's own thread or, for
+// subtests and sub-benchmarks, on the thread of the routine that started
+// them; log entries (through LiveLog) may come from any thread at any time.
+//
+// A subtest or sub-benchmark has events of its own, under its full name
+// ("<parent>/<child>"), between its parent's start and end: its parent
+// starts first and ends last.
 #ifndef HARNESS_SRC_REPORTER_H_
 #define HARNESS_SRC_REPORTER_H_
 
@@ -25,6 +30,10 @@ enum class Outcome { kPass, kFail, kSkip };
 struct RoutineStart {
   std::string_view name;
   std::int64_t procs = 1;
+  // For a subtest, its parent's full name and its depth (1 for a child of a
+  // registered test, 2 for a grandchild, ...); empty and 0 otherwise.
+  std::string_view parent;
+  int depth = 0;
 };
 
 // A test run or a benchmark measurement that ended. `elapsed` is the
@@ -37,6 +46,7 @@ struct RoutineEnd {
   Outcome outcome = Outcome::kPass;
   std::chrono::nanoseconds elapsed{};
   std::string_view log;
+  int depth = 0;  // as in RoutineStart
 };
 
 // The benchmarks that will run, before the first of them; `max_procs` is the
@@ -46,9 +56,12 @@ struct BenchmarkSelection {
   std::int64_t max_procs = 1;
 };
 
-// A selected benchmark reached, before its first measurement.
+// A selected benchmark or sub-benchmark reached, before its first
+// measurement. A sub-benchmark (depth 1 or more) is selected only now, so a
+// report that aligns names learns its name here.
 struct BenchmarkStart {
   std::string_view name;
+  int depth = 0;
 };
 
 struct MemoryFigures {

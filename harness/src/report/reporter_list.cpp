@@ -28,8 +28,8 @@ bool ReporterList::WantsLogAtEnd() {
   return reporters_.front()->WantsLogAtEnd();
 }
 
-void ReporterList::Add(const char* file, int line, std::string_view message) {
-  for (LogSink* live : live_logs_) live->Add(file, line, message);
+void ReporterList::Add(const LogEntry& entry) {
+  for (LogSink* live : live_logs_) live->Add(entry);
 }
 
 void ReporterList::TestStarted(const RoutineStart& start) {

@@ -36,7 +36,7 @@ class ReporterList final : public Reporter, private LogSink {
   void RunEnded(const RunEnd& end) override;
 
  private:
-  void Add(const char* file, int line, std::string_view message) override;
+  void Add(const LogEntry& entry) override;
 
   std::vector<std::unique_ptr<Reporter>> reporters_;
   // The live logs of the reports, gathered when the list changes.

@@ -1,9 +1,23 @@
 #include "result_line.h"
 
+#include <cstddef>
+
 #include "base_name.h"
 #include "printf.h"
 
 namespace harness::detail {
+
+const char* StatusWord(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kPass:
+      return "PASS";
+    case Outcome::kFail:
+      return "FAIL";
+    case Outcome::kSkip:
+      return "SKIP";
+  }
+  return "FAIL";
+}
 
 std::string FormatLogEntry(const char* file, int line,
                            std::string_view message) {
@@ -39,6 +53,19 @@ std::string FormatResultLine(std::string_view status, std::string_view name,
   line.append(FormatSeconds(elapsed));
   line.append(")\n");
   return line;
+}
+
+std::string Indent(std::string_view lines, int depth) {
+  if (depth <= 0) return std::string(lines);
+  const std::string margin(static_cast<std::size_t>(depth) * 4, ' ');
+  std::string out;
+  bool line_start = true;
+  for (char c : lines) {
+    if (line_start) out += margin;
+    out += c;
+    line_start = c == '\n';
+  }
+  return out;
 }
 
 }  // namespace harness::detail

@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "reporter.h"
+
 namespace harness::detail {
+
+// "PASS", "FAIL" or "SKIP".
+const char* StatusWord(Outcome outcome);
 
 // One log entry as the report shows it:
 //   "    file.cpp:12: message\n"
@@ -19,6 +24,11 @@ std::string FormatLogEntry(const char* file, int line,
 // "--- STATUS: name (1.23s)\n".
 std::string FormatResultLine(std::string_view status, std::string_view name,
                              std::chrono::nanoseconds elapsed);
+
+// `lines`, each ended by a line feed, with four spaces per level of `depth`
+// before each: how a subtest's result line and log entries sit under its
+// parent's.
+std::string Indent(std::string_view lines, int depth);
 
 // Seconds with two decimals and the letter s: "0.00s", "1.50s".
 std::string FormatSeconds(std::chrono::nanoseconds elapsed);

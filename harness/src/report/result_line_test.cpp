@@ -51,5 +51,25 @@ TEST(FormatResultLineTest, StatusNameAndTwoDecimalSeconds) {
   }
 }
 
+TEST(IndentTest, FourSpacesPerLevelBeforeEachLine) {
+  const struct {
+    const char* lines;
+    int depth;
+    const char* want;
+  } cases[] = {
+      {"--- PASS: A (0.00s)\n", 0, "--- PASS: A (0.00s)\n"},
+      {"--- PASS: A/b (0.00s)\n", 1, "    --- PASS: A/b (0.00s)\n"},
+      {"--- FAIL: A/b/c (0.00s)\n", 2, "        --- FAIL: A/b/c (0.00s)\n"},
+      // A log entry with a further line keeps its own indentation inside.
+      {"    b.cpp:7: one\n        two\n", 1,
+       "        b.cpp:7: one\n            two\n"},
+      {"", 3, ""},
+      {"\n\n", 1, "    \n    \n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Indent(c.lines, c.depth), c.want) << c.lines << c.depth;
+  }
+}
+
 }  // namespace
 }  // namespace harness::detail

@@ -1,5 +1,6 @@
 #include "text_reporter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "bench_format.h"
@@ -11,51 +12,38 @@
 
 namespace harness::detail {
 
-namespace {
-
-const char* StatusWord(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kPass:
-      return "PASS";
-    case Outcome::kFail:
-      return "FAIL";
-    case Outcome::kSkip:
-      return "SKIP";
-  }
-  return "FAIL";
-}
-
-}  // namespace
-
 TextReporter::TextReporter(bool verbose, std::string_view package_path)
-    : verbose_(verbose), package_path_(package_path) {}
+    : verbose_(verbose), package_path_(package_path), tests_(verbose) {}
 
-void TextReporter::VerboseLog::Add(const char* file, int line,
-                                   std::string_view message) {
-  WriteReport(FormatLogEntry(file, line, message));
+void TextReporter::VerboseLog::Add(const LogEntry& entry) {
+  WriteReport(Indent(FormatLogEntry(entry.file, entry.line, entry.message),
+                     entry.depth));
 }
 
 LogSink* TextReporter::LiveLog() { return verbose_ ? &verbose_log_ : nullptr; }
 
 void TextReporter::TestStarted(const RoutineStart& test) {
   if (verbose_) WriteReport("=== RUN   " + std::string(test.name) + "\n");
+  tests_.Started(test);
 }
 
 void TextReporter::TestEnded(const RoutineEnd& test) {
-  const std::string line =
-      FormatResultLine(StatusWord(test.outcome), test.name, test.elapsed);
-  if (verbose_) {
-    WriteReport(line);
-  } else if (test.outcome == Outcome::kFail) {
-    WriteReport(line + std::string(test.log));
-  }
+  const std::string text = tests_.Ended(test);
+  if (!text.empty()) WriteReport(text);
 }
 
 void TextReporter::BenchmarksSelected(const BenchmarkSelection& selection) {
-  width_ = NameWidth(selection.names, selection.max_procs);
+  max_procs_ = selection.max_procs;
+  width_ = NameWidth(selection.names, max_procs_);
 }
 
 void TextReporter::BenchmarkStarted(const BenchmarkStart& benchmark) {
+  // The names of sub-benchmarks are known only as they start: the width
+  // grows to the longest seen so far, so the lines from here on line up.
+  if (benchmark.depth > 0) {
+    const std::string_view name = benchmark.name;
+    width_ = std::max(width_, NameWidth({&name, 1}, max_procs_));
+  }
   if (!verbose_) return;
   HeaderOnce();
   WriteReport(std::string(benchmark.name) + "\n");

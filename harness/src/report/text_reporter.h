@@ -4,15 +4,19 @@
 // log, the result line of each benchmark measurement and the verdict. A
 // verbose run (-test.v) also shows each test's "=== RUN" line, every log
 // entry as it is made, every test's result line and each benchmark's bare
-// name. The benchmark header comes once, when the first benchmark is reached
-// in a verbose run and just before the first result line otherwise.
+// name. Subtests' result lines come under their parents' (test_tree.h), and
+// their log entries are indented like their result lines. The benchmark header
+// comes once, when the first benchmark is reached in a verbose run and just
+// before the first result line otherwise.
 #ifndef HARNESS_SRC_TEXT_REPORTER_H_
 #define HARNESS_SRC_TEXT_REPORTER_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "reporter.h"
+#include "test_tree.h"
 
 namespace harness::detail {
 
@@ -36,7 +40,7 @@ class TextReporter final : public Reporter {
   // Prints each entry at once, as a verbose run shows it.
   class VerboseLog final : public LogSink {
    public:
-    void Add(const char* file, int line, std::string_view message) override;
+    void Add(const LogEntry& entry) override;
   };
 
   void HeaderOnce();
@@ -44,6 +48,8 @@ class TextReporter final : public Reporter {
   const bool verbose_;
   const std::string package_path_;
   VerboseLog verbose_log_;
+  TestTree tests_;
+  std::int64_t max_procs_ = 1;
   int width_ = 0;
   bool header_printed_ = false;
   // A plain run prints a benchmark's name field before measuring it, so that

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "affinity.h"
@@ -44,11 +45,28 @@ struct LastCall {
   std::optional<HardwareCounters::Counts> events;
 };
 
+// A benchmark to measure: a registered one or a sub-benchmark.
+struct Item {
+  std::string_view name;
+  ChildRoutine<BenchContext>& routine;
+  const BenchState* parent = nullptr;  // null for a registered benchmark
+
+  int Depth() const { return parent == nullptr ? 0 : parent->Depth() + 1; }
+};
+
+RoutineStart StartOf(const Item& item, std::int64_t procs) {
+  return {.name = item.name,
+          .procs = procs,
+          .parent = item.parent == nullptr ? "" : item.parent->Name(),
+          .depth = item.Depth()};
+}
+
 // One call of the routine with `n` iterations, timed from just before the
 // call to its return; returns its figures, and how long it lasted by the
 // wall clock.
-LastCall Call(const Benchmark& benchmark, BenchState& state, std::int64_t n) {
-  std::lock_guard lock(benchmark_lock);
+LastCall Call(ChildRoutine<BenchContext>& routine, BenchState& state,
+              std::int64_t n) {
+  std::unique_lock lock(benchmark_lock);
   // Hand freed memory back first, so that this call does not pay for the
   // previous one's garbage, nor profit from its warm free lists.
   malloc_trim(0);
@@ -61,14 +79,16 @@ LastCall Call(const Benchmark& benchmark, BenchState& state, std::int64_t n) {
         HardwareCounters::Open(HardwareCounters::kBenchmarkEvents, error);
   }
   state.BeginCall(counters.get());
+  state.CallStarted(lock);
   BenchContext b(state, n);
   const auto start = Clock::now();
   InvokeRoutine(state, [&] {
     state.ResetTimer();
     state.StartTimer();
-    benchmark.function(b);
+    routine.Call(b);
   });
   state.StopTimer();
+  state.CallEnded();
   const Clock::duration wall = Clock::now() - start;
   LastCall figures{n,
                    state.Elapsed(),
@@ -97,13 +117,13 @@ bool Ended(const BenchState& state) {
 // The calls after the probe, on a thread of their own. With a duration
 // benchmark time they stop at the wall-clock bound too; `display_name` is
 // what the note that says so names.
-LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
+LastCall MeasureRest(const Item& item, BenchState& state,
                      const BenchTime& benchtime, LastCall last,
                      std::string_view display_name) {
   RunOnOwnThread([&] {
     if (benchtime.is_count) {
       if (benchtime.count > 1) {
-        last = Call(benchmark, state, benchtime.count);
+        last = Call(item.routine, state, benchtime.count);
       }
       return;
     }
@@ -113,7 +133,7 @@ LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
       const std::int64_t n = CapToWallClock(
           NextIterations(last.n, last.elapsed, benchtime.duration), last.n,
           last.wall, bound);
-      last = Call(benchmark, state, n);
+      last = Call(item.routine, state, n);
     }
     if (!Ended(state) && last.elapsed < benchtime.duration &&
         last.n < kMaxIterations) {
@@ -127,16 +147,6 @@ LastCall MeasureRest(const Benchmark& benchmark, BenchState& state,
     }
   });
   return last;
-}
-
-std::unique_ptr<BenchState> Probe(const Benchmark& benchmark,
-                                  Reporter& reporter, bool count_events,
-                                  LastCall& figures) {
-  auto state = std::make_unique<BenchState>(benchmark.name, reporter.LiveLog(),
-                                            reporter.WantsLogAtEnd());
-  if (count_events) state->CountEvents();
-  RunOnOwnThread([&] { figures = Call(benchmark, *state, 1); });
-  return state;
 }
 
 double NanosecondsPerOp(const LastCall& last) {
@@ -183,41 +193,44 @@ std::vector<CustomMetric> ApplyReportedMetrics(
   return custom;
 }
 
-class Runner {
+class Runner final : public SubBenchmarkRunner {
  public:
   Runner(const BenchRunSettings& settings, Reporter& reporter)
       : settings_(settings), reporter_(reporter) {}
 
-  // Runs every measurement of `benchmark`; returns whether none failed.
-  bool Run(const Benchmark& benchmark) {
-    reporter_.BenchmarkStarted({.name = benchmark.name});
+  // Runs every measurement of `item`, or, when its probe runs children,
+  // just that probe; returns whether none failed.
+  bool Run(const Item& item) {
+    reporter_.BenchmarkStarted({.name = item.name, .depth = item.Depth()});
     // The first probe is made before any processor count is applied.
     std::unique_ptr<BenchState> state;
     {
       const std::int64_t procs = settings_.procs.front();
-      const std::string display_name = DisplayName(benchmark.name, procs);
+      const auto start = Clock::now();
+      const std::string display_name = DisplayName(item.name, procs);
       const RunningRoutine running(display_name);
-      reporter_.MeasurementStarted({.name = benchmark.name, .procs = procs});
-      state = Probe(benchmark, reporter_, settings_.benchcounters, probe_);
+      reporter_.MeasurementStarted(StartOf(item, procs));
+      state = Probe(item, procs);
+      if (state->IsParent()) return EndParent(item, procs, *state, start);
     }
     bool first = true;
     bool passed = true;
     for (std::int64_t procs : settings_.procs) {
       for (std::uint64_t round = 0; round < settings_.count; ++round) {
         const auto start = Clock::now();
-        const std::string display_name = DisplayName(benchmark.name, procs);
+        const std::string display_name = DisplayName(item.name, procs);
         const RunningRoutine running(display_name);
         LimitProcs(procs);
         if (!first) {
-          reporter_.MeasurementStarted(
-              {.name = benchmark.name, .procs = procs});
-          state = Probe(benchmark, reporter_, settings_.benchcounters, probe_);
+          reporter_.MeasurementStarted(StartOf(item, procs));
+          state = Probe(item, procs);
+          if (state->IsParent()) return EndParent(item, procs, *state, start);
         }
         first = false;
         // Each measurement has a probe of its own, so one that failed or
         // skipped says nothing about the others: a benchmark may skip
         // where a processor count does not suit it.
-        if (!Measure(benchmark, procs, *state, start, display_name)) {
+        if (!Measure(item, procs, *state, start, display_name)) {
           passed = false;
         }
       }
@@ -225,30 +238,71 @@ class Runner {
     return passed;
   }
 
+  bool RunSubBenchmark(
+      BenchState& parent, std::string_view name,
+      std::unique_ptr<ChildRoutine<BenchContext>> routine) override {
+    const std::string full_name = parent.NextChildName(name);
+    if (!settings_.selection.Selects(parent.ChildLevels(full_name))) {
+      return true;
+    }
+    return Run({full_name, *routine, &parent});
+  }
+
  private:
+  // The probe of a measurement, on a thread of its own; its figures go to
+  // probe_.
+  std::unique_ptr<BenchState> Probe(const Item& item, std::int64_t procs) {
+    auto state = std::make_unique<BenchState>(
+        std::string(item.name), reporter_.LiveLog(), reporter_.WantsLogAtEnd(),
+        procs, item.parent, *this);
+    if (settings_.benchcounters) state->CountEvents();
+    LastCall figures;
+    RunOnOwnThread([&] { figures = Call(item.routine, *state, 1); });
+    // Set only now: a parent's children, measured inside its probe, have
+    // probes of their own.
+    probe_ = std::move(figures);
+    return state;
+  }
+
+  // A parent is not measured: its one call ran its children, which
+  // reported themselves.
+  bool EndParent(const Item& item, std::int64_t procs, BenchState& state,
+                 Clock::time_point start) {
+    const Outcome outcome = state.Failed()    ? Outcome::kFail
+                            : state.Skipped() ? Outcome::kSkip
+                                              : Outcome::kPass;
+    const std::string log = state.TakeLog();
+    reporter_.MeasurementEnded({.name = item.name,
+                                .procs = procs,
+                                .outcome = outcome,
+                                .elapsed = Clock::now() - start,
+                                .log = log,
+                                .depth = item.Depth()});
+    return !state.Failed();
+  }
+
   // Completes the measurement that `state`'s probe began and reports it;
   // returns false when the benchmark failed.
-  bool Measure(const Benchmark& benchmark, std::int64_t procs,
-               BenchState& state, Clock::time_point start,
-               std::string_view display_name) {
+  bool Measure(const Item& item, std::int64_t procs, BenchState& state,
+               Clock::time_point start, std::string_view display_name) {
     LastCall last = probe_;
     if (!Ended(state)) {
-      reporter_.ProbePassed({.name = benchmark.name, .procs = procs});
-      last = MeasureRest(benchmark, state, settings_.benchtime, last,
-                         display_name);
+      reporter_.ProbePassed(StartOf(item, procs));
+      last = MeasureRest(item, state, settings_.benchtime, last, display_name);
     }
     if (Ended(state)) {
       const std::string log = state.TakeLog();
       reporter_.MeasurementEnded(
-          {.name = benchmark.name,
+          {.name = item.name,
            .procs = procs,
            .outcome = state.Failed() ? Outcome::kFail : Outcome::kSkip,
            .elapsed = Clock::now() - start,
-           .log = log});
+           .log = log,
+           .depth = item.Depth()});
       return !state.Failed();
     }
 
-    Measurement measurement{.name = benchmark.name,
+    Measurement measurement{.name = item.name,
                             .procs = procs,
                             .n = last.n,
                             .ns_per_op = NanosecondsPerOp(last),
@@ -273,11 +327,12 @@ class Runner {
     measurement.metrics = custom;
     reporter_.Measured(measurement);
     const std::string log = state.TakeLog();
-    reporter_.MeasurementEnded({.name = benchmark.name,
+    reporter_.MeasurementEnded({.name = item.name,
                                 .procs = procs,
                                 .outcome = Outcome::kPass,
                                 .elapsed = Clock::now() - start,
-                                .log = log});
+                                .log = log,
+                                .depth = item.Depth()});
     return true;
   }
 
@@ -336,7 +391,9 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   Runner runner(effective, reporter);
   bool passed = true;
   for (const Benchmark* benchmark : selected) {
-    if (!runner.Run(*benchmark)) passed = false;
+    ChildRoutineOf<BenchContext, BenchmarkFunction> routine(
+        benchmark->function);
+    if (!runner.Run({benchmark->name, routine, nullptr})) passed = false;
   }
   return passed;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -132,6 +133,34 @@ void RunParallel(BenchState& state, std::int64_t n, std::int64_t threads,
   }
 }
 
+bool BenchState::RunChild(std::string_view name,
+                          std::unique_ptr<ChildRoutine<BenchContext>> routine) {
+  const char* problem = nullptr;
+  if (!OnOwnThread()) {
+    problem = "from another thread than the benchmark's own";
+  } else if (calls_ != 1 || benchmark_lock_ == nullptr) {
+    problem = "in a call after the first";
+  }
+  if (problem != nullptr) {
+    MarkFailed();
+    AddLog(std::string("Run was called ") + problem +
+               "; a benchmark runs its sub-benchmarks in its first call, on "
+               "its own thread. Nothing was run and the benchmark was marked "
+               "failed\n",
+           nullptr, 0);
+    return false;
+  }
+  is_parent_ = true;
+  const bool timing = running_;
+  StopTimer();
+  benchmark_lock_->unlock();
+  const bool passed = runner_.RunSubBenchmark(*this, name, std::move(routine));
+  benchmark_lock_->lock();
+  if (timing) StartTimer();
+  if (!passed) MarkFailed();
+  return passed;
+}
+
 }  // namespace detail
 
 BenchContext::BenchContext(detail::BenchState& state, std::int64_t n)
@@ -163,6 +192,12 @@ void BenchContext::RunParallel(
   detail::RunParallel(
       bench_state_, N,
       detail::ParallelThreads(Procs(), bench_state_.Parallelism(), N), body);
+}
+
+bool BenchContext::RunChild(
+    std::string_view name,
+    std::unique_ptr<detail::ChildRoutine<BenchContext>> routine) {
+  return bench_state_.RunChild(name, std::move(routine));
 }
 
 }  // namespace harness

@@ -1,6 +1,7 @@
 // The state of one benchmark measurement, behind its BenchContext: the log
 // and outcome shared with tests, plus the timer, the allocation counts, the
-// hardware event counts and the reported figures of the current call.
+// hardware event counts and the reported figures of the current call, and
+// what sub-benchmarks need.
 #ifndef HARNESS_SRC_BENCH_STATE_H_
 #define HARNESS_SRC_BENCH_STATE_H_
 
@@ -8,22 +9,60 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "alloc_counter.h"
 #include "hardware_counters.h"
+#include "harness/bench_context.h"
 #include "harness/parallel.h"
 #include "run_state.h"
 
 namespace harness::detail {
 
+class BenchState;
+
+// Measures the sub-benchmarks that a benchmark asks for; the benchmark
+// runner is one.
+class SubBenchmarkRunner {
+ public:
+  // Runs `routine` as the child `name` of `parent` (see BenchContext::Run),
+  // every measurement of it, and returns whether it passed.
+  virtual bool RunSubBenchmark(
+      BenchState& parent, std::string_view name,
+      std::unique_ptr<ChildRoutine<BenchContext>> routine) = 0;
+
+ protected:
+  ~SubBenchmarkRunner() = default;
+};
+
 class BenchState : public RunState {
  public:
   using Clock = std::chrono::steady_clock;
 
-  using RunState::RunState;
+  BenchState(std::string name, LogSink* live_log, bool keep_log,
+             std::int64_t procs, const BenchState* parent,
+             SubBenchmarkRunner& runner)
+      : RunState(std::move(name), live_log, keep_log, procs, parent),
+        runner_(runner) {}
+
+  // A call of the routine begins, holding `benchmark_lock`, or ends.
+  void CallStarted(std::unique_lock<std::mutex>& benchmark_lock) {
+    ++calls_;
+    benchmark_lock_ = &benchmark_lock;
+  }
+  void CallEnded() { benchmark_lock_ = nullptr; }
+
+  // BenchContext::Run: measures a child while this call waits, its timer
+  // stopped and the benchmark lock handed to the child's calls.
+  bool RunChild(std::string_view name,
+                std::unique_ptr<ChildRoutine<BenchContext>> routine);
+  // Whether the routine ran a child (or tried to), and so is a parent that
+  // is not measured.
+  bool IsParent() const { return is_parent_; }
 
   // The timer and allocation counting of the current call. Called on the
   // thread that makes the call.
@@ -62,6 +101,10 @@ class BenchState : public RunState {
   int Parallelism() const { return parallelism_; }
 
  private:
+  SubBenchmarkRunner& runner_;
+  std::int64_t calls_ = 0;
+  std::unique_lock<std::mutex>* benchmark_lock_ = nullptr;
+  bool is_parent_ = false;
   bool running_ = false;
   bool report_allocs_ = false;
   bool count_events_ = false;

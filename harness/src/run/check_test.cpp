@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "harness/test_context.h"
-#include "run_state.h"
-#include "test_resources.h"
+#include "lone_state.h"
 
 namespace harness::detail {
 namespace {
@@ -29,10 +28,8 @@ struct CheckRun {
 
 // Runs `check` against a fresh test context, as the runner would.
 CheckRun Check(const std::function<void(TestContext&)>& check) {
-  RunState state("TestCheck", /*live_log=*/nullptr, /*keep_log=*/true);
-  state.BindToCurrentThread();
-  TestResources resources("TestCheck");
-  TestContext t(state, resources);
+  LoneTestState state("TestCheck");
+  TestContext t(state);
   bool ended = false;
   try {
     check(t);

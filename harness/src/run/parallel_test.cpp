@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_state.h"
+#include "lone_state.h"
 
 namespace harness::detail {
 namespace {
@@ -87,7 +88,7 @@ TEST(RunParallelTest, RunsEveryThreadAndStopsTheTimerWhileTheyStart) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message()
                  << "n " << c.n << ", threads " << c.threads);
-    BenchState state("BenchmarkX", /*live_log=*/nullptr, /*keep_log=*/true);
+    LoneBenchState state("BenchmarkX");
     state.StartTimer();
     std::atomic<std::int64_t> total{0};
     std::mutex mutex;
@@ -110,7 +111,7 @@ TEST(RunParallelTest, RunsEveryThreadAndStopsTheTimerWhileTheyStart) {
 }
 
 TEST(RunParallelTest, AStoppedTimerStaysStoppedAndFailuresReachTheState) {
-  BenchState state("BenchmarkX", /*live_log=*/nullptr, /*keep_log=*/true);
+  LoneBenchState state("BenchmarkX");
   RunParallel(state, 10, 3, [](ParallelIterator& it) {
     while (it.Next()) {
     }

@@ -9,8 +9,44 @@ namespace harness {
 
 namespace detail {
 
+RunState::RunState(std::string name, LogSink* live_log, bool keep_log,
+                   std::int64_t procs, const RunState* parent)
+    : name_(std::move(name)),
+      procs_(procs),
+      live_log_(live_log),
+      keep_log_(keep_log),
+      child_names_(name_) {
+  if (parent != nullptr) level_starts_ = parent->level_starts_;
+  level_starts_.push_back(parent == nullptr ? 0 : parent->name_.size() + 1);
+}
+
+std::vector<std::string_view> RunState::Levels() const {
+  std::vector<std::string_view> levels;
+  const std::string_view name = name_;
+  for (std::size_t i = 0; i < level_starts_.size(); ++i) {
+    const std::size_t end =
+        i + 1 < level_starts_.size() ? level_starts_[i + 1] - 1 : name.size();
+    levels.push_back(name.substr(level_starts_[i], end - level_starts_[i]));
+  }
+  return levels;
+}
+
+std::vector<std::string_view> RunState::ChildLevels(
+    std::string_view child_name) const {
+  std::vector<std::string_view> levels = Levels();
+  levels.push_back(child_name.substr(name_.size() + 1));
+  return levels;
+}
+
 void RunState::AddLog(std::string_view message, const char* file, int line) {
-  if (live_log_ != nullptr) live_log_->Add(file, line, message);
+  if (live_log_ != nullptr) {
+    live_log_->Add({.routine = name_,
+                    .procs = procs_,
+                    .depth = Depth(),
+                    .file = file,
+                    .line = line,
+                    .message = message});
+  }
   if (!keep_log_) return;
   std::string entry = FormatLogEntry(file, line, message);
   std::lock_guard lock(mutex_);
@@ -19,8 +55,13 @@ void RunState::AddLog(std::string_view message, const char* file, int line) {
   log_changing_.store(false);
 }
 
+std::string RunState::NextChildName(std::string_view requested) {
+  std::lock_guard lock(child_names_mutex_);
+  return child_names_.Next(requested);
+}
+
 void RunState::EndNow(bool skip) {
-  if (std::this_thread::get_id() == thread_) {
+  if (OnOwnThread()) {
     if (skip)
       skipped_.store(true, std::memory_order_relaxed);
     else

@@ -6,12 +6,16 @@
 #define HARNESS_SRC_RUN_STATE_H_
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "log_sink.h"
+#include "subtest_name.h"
 
 namespace harness::detail {
 
@@ -23,16 +27,34 @@ struct EndRoutine {};
 class RunState {
  public:
   // Entries go to `live_log` as they are made when it is not null, and are
-  // kept for TakeLog when `keep_log` is true.
-  RunState(std::string_view name, LogSink* live_log, bool keep_log)
-      : name_(name), live_log_(live_log), keep_log_(keep_log) {}
+  // kept for TakeLog when `keep_log` is true. `procs` is the processor count
+  // it runs under. `parent` is the state of the routine that runs this one
+  // as its child (its full name is `name`'s start), or null for a registered
+  // test or benchmark; it must outlive this state.
+  RunState(std::string name, LogSink* live_log, bool keep_log,
+           std::int64_t procs, const RunState* parent);
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 
+  // The full name, "<parent>/<child>" for a child.
   std::string_view Name() const { return name_; }
+  // 0 for a registered test or benchmark, one more for each level of
+  // children.
+  int Depth() const { return static_cast<int>(level_starts_.size()) - 1; }
+  // The levels of the name that patterns match (pattern.h): the registered
+  // name, then each child's own part. A registered name may hold a '/'.
+  std::vector<std::string_view> Levels() const;
+  // The levels of the child whose full name NextChildName gave.
+  std::vector<std::string_view> ChildLevels(std::string_view child_name) const;
+  std::int64_t Procs() const { return procs_; }
 
   // Records the calling thread as the routine's own.
   void BindToCurrentThread() { thread_ = std::this_thread::get_id(); }
+  bool OnOwnThread() const { return std::this_thread::get_id() == thread_; }
+
+  // The full name of the next child the routine asks for (see ChildNames);
+  // safe to call from several threads at once.
+  std::string NextChildName(std::string_view requested);
 
   // Hands the entry to the live log, and keeps it formatted as the text
   // report shows it when asked to.
@@ -63,7 +85,9 @@ class RunState {
   const std::atomic<bool>& KeptLogChanging() const { return log_changing_; }
 
  private:
-  const std::string_view name_;
+  const std::string name_;
+  std::vector<std::size_t> level_starts_;  // where each level begins
+  const std::int64_t procs_;
   LogSink* const live_log_;
   const bool keep_log_;
   std::thread::id thread_;
@@ -74,6 +98,8 @@ class RunState {
   std::mutex mutex_;
   std::string log_;
   std::atomic<bool> log_changing_{false};
+  std::mutex child_names_mutex_;
+  ChildNames child_names_;
 };
 
 }  // namespace harness::detail

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "harness/test_context.h"
+#include "lone_state.h"
 #include "result_line.h"
-#include "test_resources.h"
 #include "text_reporter.h"
 
 namespace harness::detail {
@@ -94,10 +94,8 @@ void ExpectEveryEntryWhole(std::string_view text) {
 }
 
 TEST(RunStateTest, KeepsEveryEntryFromManyThreadsWhole) {
-  RunState state("TestMany", /*live_log=*/nullptr, /*keep_log=*/true);
-  state.BindToCurrentThread();
-  TestResources resources(state.Name());
-  TestContext t(state, resources);
+  LoneTestState state("TestMany");
+  TestContext t(state);
   LogFromManyThreads(t);
   EXPECT_TRUE(t.Failed());
   ExpectEveryEntryWhole(state.TakeLog());
@@ -146,11 +144,9 @@ class CapturedStdout {
 
 TEST(RunStateTest, PrintsEveryEntryFromManyThreadsWholeInAVerboseRun) {
   TextReporter verbose_report(/*verbose=*/true, "");
-  RunState state("TestMany", verbose_report.LiveLog(),
-                 verbose_report.WantsLogAtEnd());
-  state.BindToCurrentThread();
-  TestResources resources(state.Name());
-  TestContext t(state, resources);
+  LoneTestState state("TestMany", verbose_report.LiveLog(),
+                      verbose_report.WantsLogAtEnd());
+  TestContext t(state);
   CapturedStdout captured;
   LogFromManyThreads(t);
   const std::string printed = captured.Take();
@@ -164,19 +160,17 @@ TEST(RunStateTest, PrintsEveryEntryFromManyThreadsWholeInAVerboseRun) {
 TEST(RunStateTest, LiveAndKeptAtOnceBothGetEveryEntry) {
   class Collect final : public LogSink {
    public:
-    void Add(const char* file, int line, std::string_view message) override {
+    void Add(const LogEntry& entry) override {
       std::lock_guard lock(mutex_);
-      text_ += FormatLogEntry(file, line, message);
+      text_ += FormatLogEntry(entry.file, entry.line, entry.message);
     }
     std::string text_;
 
    private:
     std::mutex mutex_;
   } live;
-  RunState state("TestMany", &live, /*keep_log=*/true);
-  state.BindToCurrentThread();
-  TestResources resources(state.Name());
-  TestContext t(state, resources);
+  LoneTestState state("TestMany", &live, /*keep_log=*/true);
+  TestContext t(state);
   LogFromManyThreads(t);
   const std::string kept = state.TakeLog();
   ExpectEveryEntryWhole(kept);
@@ -200,10 +194,8 @@ TEST(RunStateTest, EndNowFromManyOtherThreadsFailsAndLogsEachAttempt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.skip ? "SkipNow" : "FailNow");
-    RunState state("TestEnds", /*live_log=*/nullptr, /*keep_log=*/true);
-    state.BindToCurrentThread();
-    TestResources resources(state.Name());
-    TestContext t(state, resources);
+    LoneTestState state("TestEnds");
+    TestContext t(state);
     std::latch start(kThreads);
     std::vector<std::thread> threads;
     std::vector<char> went_on(kThreads, 0);

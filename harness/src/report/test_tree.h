@@ -1,0 +1,48 @@
+// The result lines of a test and its subtests in the text report.
+//
+// A subtest's result line comes right under its parent's, indented four
+// spaces per level, and its children's under its own, in the order they
+// started. A parent ends after its children, so the lines are held until the
+// registered test that they all belong to ends, and then printed together as
+// a tree. A verbose run shows every line; a plain run only the lines of tests
+// that failed, each followed by its log (a test whose subtest fails fails
+// too, so the failing lines always hang from failing parents).
+#ifndef HARNESS_SRC_REPORT_TEST_TREE_H_
+#define HARNESS_SRC_REPORT_TEST_TREE_H_
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "reporter.h"
+
+namespace harness::detail {
+
+class TestTree {
+ public:
+  explicit TestTree(bool verbose) : verbose_(verbose) {}
+
+  void Started(const RoutineStart& test);
+  // The text to print now: the whole tree once the registered test ends,
+  // nothing before.
+  std::string Ended(const RoutineEnd& test);
+
+ private:
+  struct Node {
+    bool ended = false;
+    bool shown = false;
+    std::string text;  // the result line, and in a plain run the log
+    std::vector<const Node*> children;  // in the order they started
+  };
+
+  static void Append(const Node& node, std::string& out);
+
+  const bool verbose_;
+  // The registered test that is running and its subtests, by full name.
+  std::unordered_map<std::string, std::unique_ptr<Node>> nodes_;
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_REPORT_TEST_TREE_H_

@@ -1,0 +1,92 @@
+// Tests for the tree of result lines: order, indentation and what a plain
+// run leaves out.
+#include "test_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace harness::detail {
+namespace {
+
+// A registered test whose children end in their own ways, as a run reports
+// it: P starts a, which starts x; then b, whose name holds a slash; then c.
+// Returns what the tree prints at each end, joined.
+std::string RunTree(bool verbose) {
+  TestTree tree(verbose);
+  std::string out;
+  const auto start = [&](std::string_view name, std::string_view parent,
+                         int depth) {
+    tree.Started({.name = name, .procs = 1, .parent = parent, .depth = depth});
+  };
+  const auto end = [&](std::string_view name, Outcome outcome, int depth,
+                       std::string_view log) {
+    out += tree.Ended({.name = name,
+                       .procs = 1,
+                       .outcome = outcome,
+                       .elapsed = std::chrono::nanoseconds(0),
+                       .log = log,
+                       .depth = depth});
+    if (depth > 0) out += "|";  // nothing may come before the parent ends
+  };
+  start("P", "", 0);
+  start("P/a", "P", 1);
+  start("P/a/x", "P/a", 2);
+  end("P/a/x", Outcome::kFail, 2, "    t.cpp:3: x failed\n        detail\n");
+  end("P/a", Outcome::kFail, 1, "    t.cpp:2: in a\n");
+  start("P/b/c", "P", 1);
+  end("P/b/c", Outcome::kPass, 1, "    t.cpp:4: b passed\n");
+  start("P/s", "P", 1);
+  end("P/s", Outcome::kSkip, 1, "    t.cpp:5: skipped\n");
+  end("P", Outcome::kFail, 0, "    t.cpp:1: in P\n");
+  return out;
+}
+
+TEST(TestTreeTest, VerbosePrintsEveryLineUnderItsParentOnceTheTestEnds) {
+  EXPECT_EQ(RunTree(/*verbose=*/true),
+            "||||"
+            "--- FAIL: P (0.00s)\n"
+            "    --- FAIL: P/a (0.00s)\n"
+            "        --- FAIL: P/a/x (0.00s)\n"
+            "    --- PASS: P/b/c (0.00s)\n"
+            "    --- SKIP: P/s (0.00s)\n");
+}
+
+TEST(TestTreeTest, PlainPrintsOnlyFailuresEachFollowedByItsLog) {
+  EXPECT_EQ(RunTree(/*verbose=*/false),
+            "||||"
+            "--- FAIL: P (0.00s)\n"
+            "    t.cpp:1: in P\n"
+            "    --- FAIL: P/a (0.00s)\n"
+            "        t.cpp:2: in a\n"
+            "        --- FAIL: P/a/x (0.00s)\n"
+            "            t.cpp:3: x failed\n"
+            "                detail\n");
+}
+
+TEST(TestTreeTest, EachRegisteredTestStartsAFreshTree) {
+  TestTree tree(/*verbose=*/true);
+  for (int round = 0; round < 2; ++round) {
+    tree.Started({.name = "P", .procs = 1, .parent = "", .depth = 0});
+    tree.Started({.name = "P/a", .procs = 1, .parent = "P", .depth = 1});
+    EXPECT_EQ(tree.Ended({.name = "P/a",
+                          .procs = 1,
+                          .outcome = Outcome::kPass,
+                          .elapsed = {},
+                          .log = "",
+                          .depth = 1}),
+              "");
+    EXPECT_EQ(tree.Ended({.name = "P",
+                          .procs = 1,
+                          .outcome = Outcome::kPass,
+                          .elapsed = {},
+                          .log = "",
+                          .depth = 0}),
+              "--- PASS: P (0.00s)\n    --- PASS: P/a (0.00s)\n");
+  }
+}
+
+}  // namespace
+}  // namespace harness::detail

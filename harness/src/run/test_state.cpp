@@ -1,0 +1,38 @@
+#include "test_state.h"
+
+#include <utility>
+
+namespace harness {
+
+namespace detail {
+
+void TestState::ChildStarted() {
+  std::lock_guard lock(children_mutex_);
+  ++running_children_;
+}
+
+void TestState::ChildEnded() {
+  // Notified under the lock: once the waiter sees no child running, the
+  // state may be gone.
+  std::lock_guard lock(children_mutex_);
+  --running_children_;
+  child_ended_.notify_all();
+}
+
+void TestState::WaitForChildren() {
+  std::unique_lock lock(children_mutex_);
+  child_ended_.wait(lock, [this] { return running_children_ == 0; });
+}
+
+}  // namespace detail
+
+TestContext::TestContext(detail::TestState& state)
+    : Context(state), test_state_(state), resources_(state.Resources()) {}
+
+bool TestContext::RunSubtest(
+    std::string_view name,
+    std::unique_ptr<detail::ChildRoutine<TestContext>> routine) {
+  return test_state_.Runner().RunSubtest(test_state_, name, std::move(routine));
+}
+
+}  // namespace harness
