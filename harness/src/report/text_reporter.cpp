@@ -17,7 +17,7 @@ TextReporter::TextReporter(bool verbose, std::string_view package_path)
 
 void TextReporter::VerboseLog::Add(const LogEntry& entry) {
   WriteReport(Indent(FormatLogEntry(entry.file, entry.line, entry.message),
-                     entry.depth));
+                     indent_.load() ? entry.depth : 0));
 }
 
 LogSink* TextReporter::LiveLog() { return verbose_ ? &verbose_log_ : nullptr; }
@@ -33,6 +33,7 @@ void TextReporter::TestEnded(const RoutineEnd& test) {
 }
 
 void TextReporter::BenchmarksSelected(const BenchmarkSelection& selection) {
+  verbose_log_.BenchmarksStarted();
   max_procs_ = selection.max_procs;
   width_ = NameWidth(selection.names, max_procs_);
 }

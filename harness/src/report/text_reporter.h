@@ -11,6 +11,7 @@
 #ifndef HARNESS_SRC_TEXT_REPORTER_H_
 #define HARNESS_SRC_TEXT_REPORTER_H_
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,10 +38,16 @@ class TextReporter final : public Reporter {
   void RunEnded(const RunEnd& run) override;
 
  private:
-  // Prints each entry at once, as a verbose run shows it.
+  // Prints each entry at once, as a verbose run shows it: a subtest's
+  // indented like its result line, a sub-benchmark's, like its result and
+  // failure lines, not. Every test has run once the benchmarks start.
   class VerboseLog final : public LogSink {
    public:
     void Add(const LogEntry& entry) override;
+    void BenchmarksStarted() { indent_.store(false); }
+
+   private:
+    std::atomic<bool> indent_{true};
   };
 
   void HeaderOnce();
