@@ -30,7 +30,8 @@ constexpr Fnv1aCase kFnv1aCases[] = {
 };
 
 // One subtest per row: each reports under its own name, a failing row does
-// not hide the others, and -test.run=TestFnv1a/word runs just one.
+// not hide the others, and -test.run='TestFnv1a$/^word$' runs just that
+// one.
 void TestFnv1a(harness::TestContext& t) {
   for (const Fnv1aCase& c : kFnv1aCases) {
     t.Run(c.name, [&c](harness::TestContext& t) {
