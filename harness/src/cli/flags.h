@@ -40,13 +40,13 @@ struct Options {
   // -test.run; empty selects every test, and so does a run without it
   // unless the environment gives a pattern (test_environment.h).
   std::optional<std::string> run;
-  std::string skip;            // -test.skip, empty skips nothing
-  std::string bench;           // -test.bench, empty runs no benchmark
-  BenchTime benchtime;         // -test.benchtime
-  bool benchmem = false;       // -test.benchmem
+  std::string skip;         // -test.skip, empty skips nothing
+  std::string bench;        // -test.bench, empty runs no benchmark
+  BenchTime benchtime;      // -test.benchtime
+  bool benchmem = false;    // -test.benchmem
   bool benchcounters = false;  // -test.benchcounters
-  std::uint64_t count = 1;     // -test.count
-  std::string cpu;             // -test.cpu, parsed later by ParseCpuList
+  std::uint64_t count = 1;  // -test.count
+  std::string cpu;          // -test.cpu, parsed later by ParseCpuList
   bool verbose = false;     // -test.v or -test.v=true: the verbose text report
   bool json = false;        // -test.v=json: the JSON report instead of text
   bool failfast = false;    // -test.failfast

@@ -40,8 +40,8 @@ TEST(CaseRegistry, OrderDoesNotDependOnDeclarationOrder) {
       TestAt("TestA1", "/a/a_test.cpp", 1),
   };
   const std::vector<std::string> expected = {
-      "TestA1", "TestXA10",   "TestYA3",   "TestYA30",
-      "TestB5", "BenchmarkA", "BenchmarkB"};
+      "TestA1", "TestXA10", "TestYA3", "TestYA30", "TestB5", "BenchmarkA",
+      "BenchmarkB"};
   std::sort(tests.begin(), tests.end(),
             [](const DeclaredTest& a, const DeclaredTest& b) {
               return a.test.name < b.test.name;
@@ -58,11 +58,11 @@ TEST(CaseRegistry, OrderDoesNotDependOnDeclarationOrder) {
     EXPECT_EQ(cases.package_path, "example.org/p");
     ASSERT_EQ(Names(cases), expected) << "order " << orders;
     ++orders;
-  } while (
-      std::next_permutation(tests.begin(), tests.end(),
-                            [](const DeclaredTest& a, const DeclaredTest& b) {
-                              return a.test.name < b.test.name;
-                            }));
+  } while (std::next_permutation(
+      tests.begin(), tests.end(),
+      [](const DeclaredTest& a, const DeclaredTest& b) {
+        return a.test.name < b.test.name;
+      }));
   EXPECT_EQ(orders, 120);
 }
 
@@ -99,7 +99,8 @@ TEST(CaseRegistry, Errors) {
   for (const Case& c : cases) {
     const OrderedCases ordered = OrderCases(c.declared);
     EXPECT_EQ(ordered.error, c.error) << c.what;
-    EXPECT_TRUE(ordered.tests.empty() && ordered.benchmarks.empty()) << c.what;
+    EXPECT_TRUE(ordered.tests.empty() && ordered.benchmarks.empty())
+        << c.what;
   }
 }
 
