@@ -67,16 +67,18 @@ std::string GithubErrorCommand(std::string_view file, int line,
 GithubAnnotations::GithubAnnotations(std::string workspace)
     : workspace_(WithoutTrailingSlashes(std::move(workspace))) {}
 
-void GithubAnnotations::Add(const char* file, int line,
-                            std::string_view message) {
+void GithubAnnotations::Add(const LogEntry& made) {
   // The line feed that ends every entry is not part of the message.
+  std::string_view message = made.message;
   if (message.ends_with('\n')) message.remove_suffix(1);
-  std::string_view path = file == nullptr ? "" : file;
+  const int line = made.line;
+  std::string_view path = made.file == nullptr ? "" : made.file;
   if (!workspace_.empty() && path.starts_with(workspace_) &&
       path.size() > workspace_.size() && path[workspace_.size()] == '/') {
     path.remove_prefix(workspace_.size() + 1);
   }
-  Entry entry{std::string(path), line, std::string(message)};
+  Entry entry{std::string(made.routine), std::string(path), line,
+              std::string(message)};
   std::lock_guard lock(mutex_);
   entries_.push_back(std::move(entry));
 }
@@ -86,33 +88,56 @@ void GithubAnnotations::Begin() {
   entries_.clear();
 }
 
-void GithubAnnotations::End(std::string_view title, Outcome outcome) {
+void GithubAnnotations::ChildEnded(const RoutineEnd& end) {
+  if (end.outcome == Outcome::kFail) {
+    failed_children_.emplace(end.name);
+  }
+}
+
+void GithubAnnotations::End(std::string_view name, std::string_view title,
+                            Outcome outcome) {
   std::vector<Entry> entries;
   {
     std::lock_guard lock(mutex_);
     entries.swap(entries_);
   }
+  std::set<std::string, std::less<>> failed_children;
+  failed_children.swap(failed_children_);
   if (outcome != Outcome::kFail) return;
   std::string commands;
   for (const Entry& entry : entries) {
-    commands +=
-        GithubErrorCommand(entry.file, entry.line, title, entry.message);
+    if (entry.routine == name) {
+      commands +=
+          GithubErrorCommand(entry.file, entry.line, title, entry.message);
+    } else if (failed_children.contains(entry.routine)) {
+      commands += GithubErrorCommand(entry.file, entry.line, entry.routine,
+                                     entry.message);
+    }
   }
   // A failure without a log still deserves its annotation.
   if (entries.empty()) commands += GithubErrorCommand("", 0, title, "failed");
   WriteError(commands);
 }
 
-void GithubAnnotations::TestStarted(const RoutineStart&) { Begin(); }
-
-void GithubAnnotations::TestEnded(const RoutineEnd& end) {
-  End(end.name, end.outcome);
+// Subtests and sub-benchmarks run inside their registered parent: their
+// entries are gathered with the parent's and annotated, under their own
+// names, when they failed.
+void GithubAnnotations::TestStarted(const RoutineStart& start) {
+  if (start.depth == 0) Begin();
 }
 
-void GithubAnnotations::MeasurementStarted(const RoutineStart&) { Begin(); }
+void GithubAnnotations::TestEnded(const RoutineEnd& end) {
+  if (end.depth > 0) return ChildEnded(end);
+  End(end.name, end.name, end.outcome);
+}
+
+void GithubAnnotations::MeasurementStarted(const RoutineStart& start) {
+  if (start.depth == 0) Begin();
+}
 
 void GithubAnnotations::MeasurementEnded(const RoutineEnd& end) {
-  End(DisplayName(end.name, end.procs), end.outcome);
+  if (end.depth > 0) return ChildEnded(end);
+  End(end.name, DisplayName(end.name, end.procs), end.outcome);
 }
 
 }  // namespace harness::detail

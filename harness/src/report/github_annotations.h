@@ -15,6 +15,7 @@
 #define HARNESS_SRC_REPORT_GITHUB_ANNOTATIONS_H_
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,18 +46,24 @@ class GithubAnnotations final : public Reporter, private LogSink {
 
  private:
   struct Entry {
+    std::string routine;  // the full name of the routine that logged
     std::string file;
     int line = 0;
     std::string message;
   };
 
-  void Add(const char* file, int line, std::string_view message) override;
+  void Add(const LogEntry& entry) override;
   void Begin();
-  void End(std::string_view title, Outcome outcome);
+  // A subtest or sub-benchmark ended; its entries are annotated, under its
+  // own name, if it failed and its registered parent ends.
+  void ChildEnded(const RoutineEnd& end);
+  // The registered routine `name` ended; `title` names it in annotations.
+  void End(std::string_view name, std::string_view title, Outcome outcome);
 
   const std::string workspace_;
   std::mutex mutex_;
   std::vector<Entry> entries_;  // of the routine running, in order
+  std::set<std::string, std::less<>> failed_children_;
 };
 
 }  // namespace harness::detail
