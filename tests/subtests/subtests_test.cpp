@@ -136,6 +136,16 @@ void BenchmarkRunsLate(harness::BenchContext& b) {
   if (b.N > 1) b.Run("late", Loop);
 }
 
+// A subtest's clean-ups run when it ends, before its parent's.
+void TestCleanups(harness::TestContext& t) {
+  t.Cleanup([&t] { t.Log("parent's clean-up"); });
+  t.Run("child", [](harness::TestContext& t) {
+    t.Cleanup([&t] { t.Log("child's clean-up"); });
+    t.Log("child's body");
+  });
+  t.Log("parent's body");
+}
+
 const harness::Suite kSuite{"orvane/tests/subtests",
                             {
                                 HARNESS_TEST(TestNested),
@@ -145,6 +155,7 @@ const harness::Suite kSuite{"orvane/tests/subtests",
                                 HARNESS_TEST(TestOutlivesRoutine),
                                 HARNESS_TEST(TestNames),
                                 HARNESS_TEST(TestSelect),
+                                HARNESS_TEST(TestCleanups),
                             },
                             {
                                 HARNESS_BENCHMARK(BenchmarkSizes),
