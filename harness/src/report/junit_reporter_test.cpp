@@ -57,11 +57,11 @@ TEST_F(JunitReporterTest, NestedRoutinesEachGetTheirOwnCaseAndLog) {
   ASSERT_NE(junit, nullptr) << error;
   LogSink& log = *junit->LiveLog();
   junit->TestStarted({.name = "TestOuter"});
-  log.Add("a_test.cpp", 1, "outer before\n");
+  log.Add({.file = "a_test.cpp", .line = 1, .message = "outer before\n"});
   junit->TestStarted({.name = "TestOuter/inner"});
-  log.Add("a_test.cpp", 2, "inner\n");
+  log.Add({.file = "a_test.cpp", .line = 2, .message = "inner\n"});
   junit->TestEnded(Ended("TestOuter/inner", Outcome::kFail));
-  log.Add("a_test.cpp", 3, "outer after\n");
+  log.Add({.file = "a_test.cpp", .line = 3, .message = "outer after\n"});
   junit->TestEnded(Ended("TestOuter", Outcome::kFail));
   junit->RunEnded({.passed = false});
 
@@ -89,7 +89,8 @@ TEST_F(JunitReporterTest, AbandonedInsideANestedRoutineFailsEveryOpenOne) {
   junit->TestEnded(Ended("TestBefore", Outcome::kPass));
   junit->TestStarted({.name = "TestOuter"});
   junit->TestStarted({.name = "TestOuter/inner"});
-  junit->LiveLog()->Add("a_test.cpp", 9, "last words\n");
+  junit->LiveLog()->Add(
+      {.file = "a_test.cpp", .line = 9, .message = "last words\n"});
   RunAbandoned("fatal signal SIGSEGV");
 
   const std::string text = Written();

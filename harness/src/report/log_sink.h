@@ -12,7 +12,7 @@ struct LogEntry {
   // The full name of the test or benchmark ("<parent>/<child>" for a
   // subtest), the processor count it runs under, and its depth: 0 for a
   // registered one, one more for each level of subtests.
-  std::string_view routine;
+  std::string_view routine = {};
   std::int64_t procs = 1;
   int depth = 0;
   // The call site; `file` may be null and `line` 0 when the harness itself
@@ -20,7 +20,7 @@ struct LogEntry {
   const char* file = nullptr;
   int line = 0;
   // Ends with the line feed the log call added.
-  std::string_view message;
+  std::string_view message = {};
 };
 
 // Receives a routine's log entries as they are made, for a report that shows

@@ -32,7 +32,7 @@ struct RoutineStart {
   std::int64_t procs = 1;
   // For a subtest, its parent's full name and its depth (1 for a child of a
   // registered test, 2 for a grandchild, ...); empty and 0 otherwise.
-  std::string_view parent;
+  std::string_view parent = {};
   int depth = 0;
 };
 
