@@ -6,7 +6,8 @@
 #                starts and ends do not pair up (a subtest or sub-benchmark
 #                starts and ends inside its parent), an event names a
 #                routine that is not running, or the header or the verdict
-#                is out of place
+#                is out of place; a test that pauses is set aside until it
+#                continues
 #   normalised   one event with what varies from run to run replaced: the
 #                seconds, ns/op and MB/s by 0 and the processor's name by
 #                CPU
@@ -50,6 +51,8 @@ def valid:
       | check(.outcome == "pass" or .outcome == "fail" or .outcome == "skip";
               "bad outcome")
       | check(.seconds | type == "number" and . >= 0; "bad seconds")
+    elif .action == "pause" or .action == "cont" then
+      check($routine != [] and has("test"); "no test") | members($routine; [])
     elif .action == "output" then
       members($routine + ["output"]; []) | check(.output | text; "bad output")
     elif .action == "log" then
@@ -92,14 +95,16 @@ def valid:
 
 def well_ordered:
   . as $events
-  | reduce range(0; length) as $i ({running: [], header: false, benchmarks: false};
+  | reduce range(0; length) as $i ({running: [], paused: [], header: false,
+                                    benchmarks: false};
       $events[$i] as $e
       | ($e | {kind: (if has("test") then "test" elif has("benchmark")
                       then "benchmark" else null end),
                name: (.test // .benchmark), procs}) as $named
       | if $e.action == "verdict" then
           (if $i != ($events | length) - 1 then $e | fail("verdict not last")
-           elif .running != [] then $e | fail("verdict while running")
+           elif .running != [] or .paused != [] then
+             $e | fail("verdict while running")
            else . end)
         elif $e.action == "header" then
           (if .header or .benchmarks then $e | fail("header out of place")
@@ -117,6 +122,14 @@ def well_ordered:
           (if .running == [] or .running[-1] != $named then
              $e | fail("end of what is not the innermost running")
            else .running |= .[:-1] end)
+        elif $e.action == "pause" then
+          (if (.running | index([$named])) == null then
+             $e | fail("pause of what is not running")
+           else .running -= [$named] | .paused += [$named] end)
+        elif $e.action == "cont" then
+          (if (.paused | index([$named])) == null then
+             $e | fail("cont of what is not paused")
+           else .paused -= [$named] | .running += [$named] end)
         elif $e.action == "list" then .
         elif $named.kind == null and $e.action == "output" then
           (if .running != [] then $e | fail("output of nobody while running")

@@ -36,6 +36,17 @@ class TestContext final : public Context {
  public:
   explicit TestContext(detail::TestState& state);
 
+  // Tells the harness that this test may run beside others. It pauses until
+  // its sequential siblings have ended (for a registered test, the
+  // sequential registered tests; for a subtest, its parent's routine), then
+  // runs at the same time as the other parallel tests of its level, at most
+  // -test.parallel of them at once. Its report lines still come together.
+  // Call it from the test's own thread, first thing; a second call does
+  // nothing. A test that used Setenv cannot run in parallel: it ends as
+  // failed. The call site is taken by default; never pass it.
+  void Parallel(const char* file = __builtin_FILE(),
+                int line = __builtin_LINE());
+
   // Registers `cleanup` to run once the test and all its subtests have
   // ended, however it ended: passed, failed, skipped, ended early or by an
   // exception. Clean-ups run last registered first, on the test's own
@@ -54,9 +65,10 @@ class TestContext final : public Context {
 
   // Sets the environment variable `name` to `value` for the rest of the test
   // and restores its earlier value, or its absence, when the test ends (as a
-  // clean-up). A name that cannot be set (empty or with '=') ends the test
-  // as failed. The environment is the process's: only a test that runs
-  // alone may change it. The call site is taken by default; never pass it.
+  // clean-up). A name that cannot be set (empty or with '='), or a call in
+  // a parallel test or one of its subtests, whose environment is shared
+  // with the tests beside it, ends the test as failed. The call site is
+  // taken by default; never pass it.
   void Setenv(std::string_view name, std::string_view value,
               const char* file = __builtin_FILE(), int line = __builtin_LINE());
 

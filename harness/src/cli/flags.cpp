@@ -178,8 +178,20 @@ std::optional<std::string> SetShuffle(std::string_view value,
   return std::nullopt;
 }
 
+std::optional<std::string> SetParallel(std::string_view value,
+                                       Options& options) {
+  std::int64_t count = 0;
+  auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), count);
+  if (error != std::errc() || end != value.data() + value.size() || count < 1) {
+    return "want a count of at least 1";
+  }
+  options.parallel = count;
+  return std::nullopt;
+}
+
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 17> kFlags{{
+constexpr std::array<Flag, 18> kFlags{{
     {"test.annotate", false, "kind",
      "also write each log entry of a failed test to standard error as a CI "
      "annotation; the kind is github",
@@ -215,6 +227,10 @@ constexpr std::array<Flag, 17> kFlags{{
      "list the tests and then the benchmarks whose names match pattern, one "
      "per line, and run nothing",
      "", SetOptionalText<&Options::list>},
+    {"test.parallel", false, "n",
+     "run at most n of the tests that call Parallel at once; by default as "
+     "many as the processor count being applied",
+     "", SetParallel},
     {"test.run", false, "pattern",
      "run only the tests whose names match pattern", "",
      SetOptionalText<&Options::run>},

@@ -52,6 +52,9 @@ struct Options {
   bool failfast = false;    // -test.failfast
   bool short_mode = false;  // -test.short: harness::Short() returns true
   ShuffleSetting shuffle;   // -test.shuffle
+  // -test.parallel: how many parallel tests run at once; 0, the default,
+  // for the processor count being applied.
+  std::int64_t parallel = 0;
   std::chrono::nanoseconds timeout{0};  // -test.timeout, <= 0 means none
   // -test.list: when given, list the names this pattern selects, run nothing.
   std::optional<std::string> list;

@@ -39,6 +39,7 @@ std::string Describe(const Options& o) {
       << " benchmem=" << o.benchmem << " count=" << o.count
       << " cpu=" << Quote(o.cpu) << " v=" << o.verbose << " json=" << o.json
       << " failfast=" << o.failfast << " short=" << o.short_mode
+      << " parallel=" << o.parallel
       << " shuffle=" << static_cast<int>(o.shuffle.mode) << ":"
       << o.shuffle.seed << " timeout=" << FormatDuration(o.timeout)
       << " list=" << (o.list ? Quote(*o.list) : "none") << " shard="
@@ -104,6 +105,7 @@ const AcceptCase kAccepted[] = {
     {{"-test.benchmem"}, [](Options& o) { o.benchmem = true; }},
     {{"--test.failfast"}, [](Options& o) { o.failfast = true; }},
     {{"-test.short"}, [](Options& o) { o.short_mode = true; }},
+    {{"-test.parallel", "3"}, [](Options& o) { o.parallel = 3; }},
     // -test.shuffle: off, on or a signed 64-bit seed; the last one wins.
     {{"-test.shuffle=on"},
      [](Options& o) { o.shuffle.mode = ShuffleSetting::Mode::kOn; }},
@@ -295,6 +297,10 @@ const RejectCase kRejected[] = {
      R"(invalid boolean value "JSON" for -test.v: invalid flag -test.v=JSON)"},
     {{"-test.v=json "},
      R"(invalid boolean value "json " for -test.v: invalid flag -test.v=json )"},
+    {{"-test.parallel=0"},
+     R"(invalid value "0" for flag -test.parallel: want a count of at least 1)"},
+    {{"-test.parallel=2x"},
+     R"(invalid value "2x" for flag -test.parallel: want a count of at least 1)"},
     // Shuffle orders.
     {{"-test.shuffle=ON"},
      R"(invalid value "ON" for flag -test.shuffle: want off, on or a seed (a 64-bit integer))"},
@@ -425,6 +431,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
       {"  -test.failfast", ""},
       {"  -test.junit file", ""},
       {"  -test.list pattern", ""},
+      {"  -test.parallel n", ""},
       {"  -test.run pattern", ""},
       {"  -test.shard index/total", ""},
       {"  -test.short", ""},

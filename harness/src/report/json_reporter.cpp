@@ -1,5 +1,7 @@
 #include "json_reporter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "base_name.h"
@@ -75,7 +77,29 @@ void JsonReporter::TestStarted(const RoutineStart& test) {
 }
 
 void JsonReporter::TestEnded(const RoutineEnd& test) {
-  End(test.outcome, test.elapsed);
+  End(test.name, test.outcome, test.elapsed);
+}
+
+void JsonReporter::TestPaused(const RoutineStart& test) {
+  capture_->Synced([&] {
+    Write("pause", {"test", std::string(test.name), test.procs},
+          [](JsonObject&) {});
+  });
+}
+
+void JsonReporter::TestContinued(const RoutineStart& test) {
+  capture_->Synced([&] {
+    const auto found =
+        std::find_if(running_.begin(), running_.end(),
+                     [&](const Routine& r) { return r.name == test.name; });
+    if (found != running_.end()) {
+      Routine routine = std::move(*found);
+      running_.erase(found);
+      running_.push_back(std::move(routine));
+    }
+    Write("cont", {"test", std::string(test.name), test.procs},
+          [](JsonObject&) {});
+  });
 }
 
 void JsonReporter::BenchmarkStarted(const BenchmarkStart&) {
@@ -119,7 +143,7 @@ void JsonReporter::Measured(const Measurement& m) {
 }
 
 void JsonReporter::MeasurementEnded(const RoutineEnd& measurement) {
-  End(measurement.outcome, measurement.elapsed);
+  End(measurement.name, measurement.outcome, measurement.elapsed);
 }
 
 void JsonReporter::Listed(const Listing& listing) {
@@ -146,7 +170,7 @@ void JsonReporter::Add(const LogEntry& entry) {
   capture_->Synced([&] {
     // A parent may log while its child runs, so the entry names its own
     // routine; only the kind comes from what runs.
-    Write("log", {Innermost().kind, entry.routine, entry.procs},
+    Write("log", {Innermost().kind, std::string(entry.routine), entry.procs},
           [&](JsonObject& event) {
             if (!base.empty()) event.String("file", base).Integer("line", line);
             event.String("message", message);
@@ -162,18 +186,22 @@ void JsonReporter::OnOutput(std::string_view text) {
 void JsonReporter::Begin(std::string_view kind, std::string_view name,
                          std::int64_t procs) {
   capture_->Synced([&] {
-    running_.push_back(Routine{kind, name, procs});
+    running_.push_back(Routine{kind, std::string(name), procs});
     Write("start", running_.back(), [](JsonObject&) {});
   });
 }
 
-void JsonReporter::End(Outcome outcome, std::chrono::nanoseconds elapsed) {
+void JsonReporter::End(std::string_view name, Outcome outcome,
+                       std::chrono::nanoseconds elapsed) {
   capture_->Synced([&] {
-    Write("end", Innermost(), [&](JsonObject& event) {
+    auto found = std::find_if(running_.rbegin(), running_.rend(),
+                              [&](const Routine& r) { return r.name == name; });
+    const Routine routine = found == running_.rend() ? Innermost() : *found;
+    Write("end", routine, [&](JsonObject& event) {
       event.String("outcome", OutcomeWord(outcome))
           .Number("seconds", Seconds(elapsed));
     });
-    if (!running_.empty()) running_.pop_back();
+    if (found != running_.rend()) running_.erase(std::next(found).base());
   });
 }
 

@@ -11,6 +11,9 @@
 //   result   a benchmark's figures: "n", "ns_per_op", and "bytes_per_op"
 //            and "allocs_per_op" when memory was measured
 //   end      "outcome" pass, fail or skip, and "seconds"
+//   pause    a test that called Parallel waits for its sequential siblings
+//   cont     it continues, beside the other parallel tests; its remaining
+//            events follow together up to its end
 // and the others stand alone:
 //   header   once, before the first benchmark: "os", "arch", and "pkg" and
 //            "cpu" when known
@@ -50,6 +53,8 @@ class JsonReporter final : public Reporter, private LogSink {
   LogSink* LiveLog() override;
   void TestStarted(const RoutineStart& test) override;
   void TestEnded(const RoutineEnd& test) override;
+  void TestPaused(const RoutineStart& test) override;
+  void TestContinued(const RoutineStart& test) override;
   void BenchmarkStarted(const BenchmarkStart& benchmark) override;
   void MeasurementStarted(const RoutineStart& measurement) override;
   void Measured(const Measurement& measurement) override;
@@ -61,7 +66,9 @@ class JsonReporter final : public Reporter, private LogSink {
   // The test or benchmark that output and log entries belong to.
   struct Routine {
     std::string_view kind;  // "test" or "benchmark"; empty between routines
-    std::string_view name;
+    // Owned: the events of a parallel test are handed over from copies
+    // that do not outlive the call.
+    std::string name;
     std::int64_t procs = 0;
   };
 
@@ -80,12 +87,16 @@ class JsonReporter final : public Reporter, private LogSink {
   template <typename Fill>
   void Event(std::string_view action, Fill&& fill);
   void Begin(std::string_view kind, std::string_view name, std::int64_t procs);
-  void End(Outcome outcome, std::chrono::nanoseconds elapsed);
+  // Ends the routine `name`, which need not be the innermost: parallel tests
+  // end in any order.
+  void End(std::string_view name, Outcome outcome,
+           std::chrono::nanoseconds elapsed);
 
   const std::string package_path_;
   const std::chrono::steady_clock::time_point start_;
   bool header_written_ = false;
-  // Guarded by the capture's lock. Outermost first.
+  // Guarded by the capture's lock. Outermost first; a test that continues
+  // after a pause becomes the innermost.
   std::vector<Routine> running_;
   std::string line_;
   // Last, so that it is destroyed first: stopping hands on the last output,

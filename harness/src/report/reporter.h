@@ -119,6 +119,12 @@ class Reporter {
 
   virtual void TestStarted(const RoutineStart&) {}
   virtual void TestEnded(const RoutineEnd&) {}
+  // A test that called Parallel pauses until its sequential siblings have
+  // ended, and continues when it may run beside the others; its remaining
+  // events and log entries come together, after TestContinued, up to its
+  // TestEnded. A paused test's siblings start and end in between.
+  virtual void TestPaused(const RoutineStart&) {}
+  virtual void TestContinued(const RoutineStart&) {}
 
   virtual void BenchmarksSelected(const BenchmarkSelection&) {}
   virtual void BenchmarkStarted(const BenchmarkStart&) {}

@@ -7,8 +7,8 @@
 namespace harness::detail {
 
 void TestTree::Started(const RoutineStart& test) {
-  if (test.depth == 0) nodes_.clear();
   auto node = std::make_unique<Node>();
+  node->name = test.name;
   if (const auto parent = nodes_.find(std::string(test.parent));
       parent != nodes_.end()) {
     parent->second->children.push_back(node.get());
@@ -31,8 +31,14 @@ std::string TestTree::Ended(const RoutineEnd& test) {
   if (test.depth > 0) return {};
   std::string out;
   Append(node, out);
-  nodes_.clear();
+  Erase(node);
   return out;
+}
+
+void TestTree::Erase(const Node& node) {
+  for (const Node* child : node.children) Erase(*child);
+  const std::string name = node.name;  // erasing destroys the node
+  nodes_.erase(name);
 }
 
 void TestTree::Append(const Node& node, std::string& out) {

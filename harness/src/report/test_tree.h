@@ -4,8 +4,9 @@
 // spaces per level, and its children's under its own, in the order they
 // started. A parent ends after its children, so the lines are held until the
 // registered test that they all belong to ends, and then printed together as
-// a tree. A verbose run shows every line; a plain run only the lines of tests
-// that failed, each followed by its log (a test whose subtest fails fails
+// a tree. Registered tests that run in parallel have trees of their own at
+// the same time. A verbose run shows every line; a plain run only the lines of
+// tests that failed, each followed by its log (a test whose subtest fails fails
 // too, so the failing lines always hang from failing parents).
 #ifndef HARNESS_SRC_REPORT_TEST_TREE_H_
 #define HARNESS_SRC_REPORT_TEST_TREE_H_
@@ -30,6 +31,7 @@ class TestTree {
 
  private:
   struct Node {
+    std::string name;
     bool ended = false;
     bool shown = false;
     std::string text;  // the result line, and in a plain run the log
@@ -37,9 +39,11 @@ class TestTree {
   };
 
   static void Append(const Node& node, std::string& out);
+  void Erase(const Node& node);
 
   const bool verbose_;
-  // The registered test that is running and its subtests, by full name.
+  // The registered tests that are running and their subtests, by full
+  // name.
   std::unordered_map<std::string, std::unique_ptr<Node>> nodes_;
 };
 

@@ -32,6 +32,14 @@ void TextReporter::TestEnded(const RoutineEnd& test) {
   if (!text.empty()) WriteReport(text);
 }
 
+void TextReporter::TestPaused(const RoutineStart& test) {
+  if (verbose_) WriteReport("=== PAUSE " + std::string(test.name) + "\n");
+}
+
+void TextReporter::TestContinued(const RoutineStart& test) {
+  if (verbose_) WriteReport("=== CONT  " + std::string(test.name) + "\n");
+}
+
 void TextReporter::BenchmarksSelected(const BenchmarkSelection& selection) {
   verbose_log_.BenchmarksStarted();
   max_procs_ = selection.max_procs;

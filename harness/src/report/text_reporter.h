@@ -29,6 +29,8 @@ class TextReporter final : public Reporter {
   LogSink* LiveLog() override;
   void TestStarted(const RoutineStart& test) override;
   void TestEnded(const RoutineEnd& test) override;
+  void TestPaused(const RoutineStart& test) override;
+  void TestContinued(const RoutineStart& test) override;
   void BenchmarksSelected(const BenchmarkSelection& selection) override;
   void BenchmarkStarted(const BenchmarkStart& benchmark) override;
   void ProbePassed(const RoutineStart& measurement) override;

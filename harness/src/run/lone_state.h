@@ -1,6 +1,6 @@
 // Test and benchmark states for unit tests that call a routine's code
 // directly, without a runner. Such a routine runs no subtests or
-// sub-benchmarks: asking for one fails the unit test.
+// sub-benchmarks, nor in parallel: asking for either fails the unit test.
 #ifndef HARNESS_SRC_LONE_STATE_H_
 #define HARNESS_SRC_LONE_STATE_H_
 
@@ -32,6 +32,9 @@ class LoneTestState final : private SubtestRunner, public TestState {
                   std::unique_ptr<ChildRoutine<TestContext>>) override {
     ADD_FAILURE() << "a lone test state runs no subtests";
     return false;
+  }
+  void Parallel(TestState&) override {
+    ADD_FAILURE() << "a lone test state runs nothing in parallel";
   }
 };
 

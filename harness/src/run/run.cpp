@@ -228,6 +228,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   test_settings.selection = {.run = Pointer(run), .skip = Pointer(skip)};
   test_settings.shard = shard;
   test_settings.shuffle = shuffle;
+  test_settings.parallel = options.parallel;
   TestRunResult tests;
   {
     Watchdog watchdog(options.timeout);

@@ -39,13 +39,13 @@ std::vector<std::string_view> RunState::ChildLevels(
 }
 
 void RunState::AddLog(std::string_view message, const char* file, int line) {
-  if (live_log_ != nullptr) {
-    live_log_->Add({.routine = name_,
-                    .procs = procs_,
-                    .depth = Depth(),
-                    .file = file,
-                    .line = line,
-                    .message = message});
+  if (LogSink* live_log = live_log_.load(); live_log != nullptr) {
+    live_log->Add({.routine = name_,
+                   .procs = procs_,
+                   .depth = Depth(),
+                   .file = file,
+                   .line = line,
+                   .message = message});
   }
   if (!keep_log_) return;
   std::string entry = FormatLogEntry(file, line, message);

@@ -48,6 +48,11 @@ class RunState {
   std::vector<std::string_view> ChildLevels(std::string_view child_name) const;
   std::int64_t Procs() const { return procs_; }
 
+  // Sends the entries from now on to `live_log`, which is null exactly when
+  // the one before was: a parallel test's entries are recorded from when it
+  // continues.
+  void SetLiveLog(LogSink* live_log) { live_log_.store(live_log); }
+
   // Records the calling thread as the routine's own.
   void BindToCurrentThread() { thread_ = std::this_thread::get_id(); }
   bool OnOwnThread() const { return std::this_thread::get_id() == thread_; }
@@ -88,7 +93,7 @@ class RunState {
   const std::string name_;
   std::vector<std::size_t> level_starts_;  // where each level begins
   const std::int64_t procs_;
-  LogSink* const live_log_;
+  std::atomic<LogSink*> live_log_;
   const bool keep_log_;
   std::thread::id thread_;
   int end_routines_thrown_ = 0;

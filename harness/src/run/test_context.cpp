@@ -8,8 +8,19 @@
 
 #include "quote.h"
 #include "test_resources.h"
+#include "test_state.h"
 
 namespace harness {
+
+void TestContext::Parallel(const char* file, int line) {
+  if (test_state_.EnvironmentChanged()) {
+    Fatal(detail::Located(
+        "Parallel cannot follow Setenv: the environment is shared with the "
+        "tests that run beside this one",
+        file, line));
+  }
+  test_state_.Runner().Parallel(test_state_);
+}
 
 void TestContext::Cleanup(std::function<void()> cleanup) {
   resources_.AddCleanup(std::move(cleanup));
@@ -25,6 +36,13 @@ std::string TestContext::TempDir(const char* file, int line) {
 void TestContext::Setenv(std::string_view name, std::string_view value,
                          const char* file, int line) {
   std::string key(name);
+  if (test_state_.InParallel()) {
+    Fatal(detail::Located("Setenv: cannot set " + detail::Quote(key) +
+                              " in a parallel test: the environment is "
+                              "shared with the tests that run beside it",
+                          file, line));
+  }
+  test_state_.MarkEnvironmentChanged();
   const char* old = std::getenv(key.c_str());
   std::optional<std::string> previous;
   if (old != nullptr) previous = old;

@@ -25,23 +25,58 @@ Outcome OutcomeOf(const TestState& state) {
                            : Outcome::kPass;
 }
 
+// One test or subtest being run: what lives as long as its thread, which
+// may outlast the call that started it when the test pauses.
+struct TestRun {
+  TestRun(std::string name, EventSink& sink, std::int64_t procs,
+          SubtestRunner& runner, std::string parent_name, TestState* parent,
+          std::unique_ptr<ChildRoutine<TestContext>> test_routine)
+      : state(std::move(name), sink.LiveLog(), sink.WantsLogAtEnd(), procs,
+              parent, runner),
+        parent_name(std::move(parent_name)),
+        parent(parent),
+        routine(std::move(test_routine)) {}
+
+  TestState state;
+  const std::string parent_name;
+  TestState* const parent;  // null for a registered test
+  std::unique_ptr<ChildRoutine<TestContext>> routine;
+};
+
+// A start event that owns its names, for a sink that may report it later.
+template <typename Method>
+ReportEvent StartEvent(const TestState& state, std::string_view parent,
+                       Method method) {
+  return [name = std::string(state.Name()), procs = state.Procs(),
+          parent = std::string(parent), depth = state.Depth(),
+          method](Reporter& reporter) {
+    (reporter.*
+     method)({.name = name, .procs = procs, .parent = parent, .depth = depth});
+  };
+}
+
 class Runner final : public SubtestRunner {
  public:
   Runner(const TestRunSettings& settings, Reporter& reporter,
          Watchdog& watchdog)
-      : settings_(settings), reporter_(reporter), watchdog_(watchdog) {}
+      : settings_(settings), report_(reporter), watchdog_(watchdog) {}
+
+  void SetParallelLimit(std::int64_t limit) { slots_.SetLimit(limit); }
 
   // Runs one registered test under `procs` and reports it; returns whether
-  // it passed.
-  bool RunTest(const Test& test, std::int64_t procs) {
-    TestState state(std::string(test.name), reporter_.LiveLog(),
-                    reporter_.WantsLogAtEnd(), procs, /*parent=*/nullptr,
-                    *this);
-    ChildRoutineOf<TestContext, TestFunction> routine(test.function);
+  // it passed, or whether it had not failed when it paused to run in
+  // parallel, in which case `level` tells the rest.
+  bool RunTest(const Test& test, std::int64_t procs, ParallelGroup& level) {
+    auto run = std::make_shared<TestRun>(
+        std::string(test.name), report_, procs, *this, "", nullptr,
+        std::make_unique<ChildRoutineOf<TestContext, TestFunction>>(
+            test.function));
+    run->state.SetSink(report_);
+    run->state.SetLevel(level);
     watchdog_.TestStarted(test.name);
-    Run(state, /*parent=*/{}, routine);
+    Start(run);
     watchdog_.TestEnded();
-    return !state.Failed();
+    return !run->state.Failed();
   }
 
   bool RunSubtest(TestState& parent, std::string_view name,
@@ -52,66 +87,95 @@ class Runner final : public SubtestRunner {
     }
     if (settings_.failfast && any_failed_.load()) return true;
     parent.ChildStarted();
-    TestState child(std::move(full_name), reporter_.LiveLog(),
-                    reporter_.WantsLogAtEnd(), parent.Procs(), &parent, *this);
-    Run(child, parent.Name(), *routine);
-    const bool passed = !child.Failed();
-    if (!passed) parent.MarkFailed();
-    parent.ChildEnded();
-    return passed;
+    auto run = std::make_shared<TestRun>(
+        std::move(full_name), parent.Sink(), parent.Procs(), *this,
+        std::string(parent.Name()), &parent, std::move(routine));
+    run->state.SetSink(parent.Sink());
+    run->state.SetLevel(parent.Children());
+    run->state.InheritParallel(parent.InParallel());
+    Start(run);
+    return !run->state.Failed();
+  }
+
+  void Parallel(TestState& test) override {
+    if (test.Parallel()) return;
+    test.MarkParallel();
+    test.Sink().Deliver(StartEvent(test, "", &Reporter::TestPaused));
+    test.SetPhase(TestState::Phase::kPaused);
+    test.Level().WaitForRelease();
+    slots_.Acquire();
+    // Timed from here, as a sequential test is from its start.
+    test.StartClock();
+    test.StartRecording().Deliver(
+        StartEvent(test, "", &Reporter::TestContinued));
   }
 
  private:
-  // Runs the routine of `state` on a thread of its own, waits for the
-  // subtests it started, and reports the test from start to end.
-  void Run(TestState& state, std::string_view parent,
-           ChildRoutine<TestContext>& routine) {
-    Report([&] {
-      reporter_.TestStarted({.name = state.Name(),
-                             .procs = state.Procs(),
-                             .parent = parent,
-                             .depth = state.Depth()});
-    });
-    TestContext t(state);
-    Clock::time_point start;
-    Clock::time_point end;
+  // Starts the test of `run` on a thread of its own and waits until it ends
+  // or pauses; a paused test's thread goes to its level.
+  void Start(const std::shared_ptr<TestRun>& run) {
+    TestState& state = run->state;
+    state.Sink().Deliver(
+        StartEvent(state, run->parent_name, &Reporter::TestStarted));
+    TestState::Phase phase;
+    std::thread thread;
     {
       const RunningRoutine running(state.Name(), &state.KeptLog(),
                                    &state.KeptLogChanging());
-      RunOnOwnThread([&] {
-        start = Clock::now();
-        InvokeRoutine(state, [&] { routine.Call(t); });
-        // Subtests started from threads of the routine's own may outlive
-        // it; the test is not over until they are, and its clean-ups come
-        // after theirs.
-        state.WaitForChildren();
-        state.Resources().Release(state);
-        end = Clock::now();
+      thread = std::thread([this, run] {
+        AltSignalStack alt_stack;
+        Body(*run);
       });
+      phase = state.WaitUntilPausedOrEnded();
     }
-    if (state.Failed()) any_failed_.store(true);
-    const std::string log = state.TakeLog();
-    Report([&] {
-      reporter_.TestEnded({.name = state.Name(),
-                           .procs = state.Procs(),
-                           .outcome = OutcomeOf(state),
-                           .elapsed = end - start,
-                           .log = log,
-                           .depth = state.Depth()});
-    });
+    if (phase == TestState::Phase::kEnded) {
+      thread.join();
+    } else {
+      state.Level().Adopt(std::move(thread));
+    }
   }
 
-  // Subtests report from their parents' threads, which may be several.
-  template <typename Event>
-  void Report(Event&& event) {
-    std::lock_guard lock(report_mutex_);
-    event();
+  // The test's own thread, from start to end.
+  void Body(TestRun& run) {
+    TestState& state = run.state;
+    TestContext t(state);
+    state.StartClock();
+    InvokeRoutine(state, [&] { run.routine->Call(t); });
+    // Its parallel subtests may need the slot it held.
+    if (state.Parallel()) slots_.Release();
+    state.Children().JoinAll();
+    // Subtests started from threads of the routine's own may outlive it;
+    // the test is not over until they are, and its clean-ups wait for them.
+    state.WaitForChildren();
+    state.Resources().Release(state);
+    const auto elapsed = Clock::now() - state.StartTime();
+    if (state.Failed()) {
+      any_failed_.store(true);
+      if (state.Parallel()) state.Level().MarkFailed();
+    }
+    state.Sink().Deliver([name = std::string(state.Name()),
+                          procs = state.Procs(), outcome = OutcomeOf(state),
+                          elapsed, log = state.TakeLog(),
+                          depth = state.Depth()](Reporter& reporter) {
+      reporter.TestEnded({.name = name,
+                          .procs = procs,
+                          .outcome = outcome,
+                          .elapsed = elapsed,
+                          .log = log,
+                          .depth = depth});
+    });
+    if (RecordingSink* recording = state.Recording()) recording->Flush();
+    if (run.parent != nullptr) {
+      if (state.Failed()) run.parent->MarkFailed();
+      run.parent->ChildEnded();
+    }
+    state.SetPhase(TestState::Phase::kEnded);
   }
 
   const TestRunSettings& settings_;
-  Reporter& reporter_;
+  ReportSink report_;
   Watchdog& watchdog_;
-  std::mutex report_mutex_;
+  ParallelSlots slots_;
   std::atomic<bool> any_failed_{false};
 };
 
@@ -136,12 +200,21 @@ TestRunResult RunTests(std::span<const Test> tests,
   Runner runner(settings, reporter, watchdog);
   for (std::int64_t procs : settings.procs) {
     LimitProcs(procs);
-    for (std::uint64_t round = 0; round < settings.count; ++round) {
+    runner.SetParallelLimit(settings.parallel > 0 ? settings.parallel : procs);
+    // The tests that pause run once every test of this processor count has
+    // started, when the group is joined.
+    ParallelGroup level;
+    for (std::uint64_t round = 0;
+         round < settings.count && !(settings.failfast && !result.passed);
+         ++round) {
       for (const Test* test : selected) {
-        if (settings.failfast && !result.passed) return result;
-        if (!runner.RunTest(*test, procs)) result.passed = false;
+        if (settings.failfast && !result.passed) break;
+        if (!runner.RunTest(*test, procs, level)) result.passed = false;
       }
     }
+    level.JoinAll();
+    if (level.Failed()) result.passed = false;
+    if (settings.failfast && !result.passed) break;
   }
   return result;
 }

@@ -22,6 +22,9 @@ struct TestRunSettings {
   std::vector<std::int64_t> procs;
   Selection selection;
   Shard shard;  // of the tests the selection takes
+  // -test.parallel: how many tests that called Parallel run at once; 0 for
+  // the processor count being applied.
+  std::int64_t parallel = 0;
   // The seed of -test.shuffle, which reorders the tests of the shard; none
   // keeps the registry's order.
   std::optional<std::int64_t> shuffle;

@@ -6,6 +6,18 @@ namespace harness {
 
 namespace detail {
 
+void TestState::SetPhase(Phase phase) {
+  std::lock_guard lock(phase_mutex_);
+  phase_ = phase;
+  phase_changed_.notify_all();
+}
+
+TestState::Phase TestState::WaitUntilPausedOrEnded() {
+  std::unique_lock lock(phase_mutex_);
+  phase_changed_.wait(lock, [this] { return phase_ != Phase::kRunning; });
+  return phase_;
+}
+
 void TestState::ChildStarted() {
   std::lock_guard lock(children_mutex_);
   ++running_children_;

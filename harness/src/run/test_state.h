@@ -5,6 +5,8 @@
 #ifndef HARNESS_SRC_TEST_STATE_H_
 #define HARNESS_SRC_TEST_STATE_H_
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -12,7 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "event_sink.h"
 #include "harness/test_context.h"
+#include "parallel_group.h"
 #include "run_state.h"
 #include "test_resources.h"
 
@@ -28,6 +32,10 @@ class SubtestRunner {
   virtual bool RunSubtest(
       TestState& parent, std::string_view name,
       std::unique_ptr<ChildRoutine<TestContext>> routine) = 0;
+
+  // Pauses `test` until it may run in parallel (see TestContext::Parallel);
+  // on the test's own thread.
+  virtual void Parallel(TestState& test) = 0;
 
  protected:
   ~SubtestRunner() = default;
@@ -46,6 +54,50 @@ class TestState : public RunState {
   SubtestRunner& Runner() const { return runner_; }
   TestResources& Resources() { return resources_; }
 
+  // The run of one test, as its starter sees it: the test runs on until it
+  // pauses (Parallel) or ends.
+  enum class Phase { kRunning, kPaused, kEnded };
+  void SetPhase(Phase phase);
+  // Waits until the test pauses or ends, and says which.
+  Phase WaitUntilPausedOrEnded();
+
+  // When the test's own time began: its start, or for a parallel test the
+  // moment it continued.
+  void StartClock() { start_ = std::chrono::steady_clock::now(); }
+  std::chrono::steady_clock::time_point StartTime() const { return start_; }
+
+  // Whether this test called Parallel, and whether it or a test it belongs
+  // to did; the environment is then shared with other running tests.
+  bool Parallel() const { return parallel_.load(); }
+  bool InParallel() const { return in_parallel_.load(); }
+  void MarkParallel() {
+    parallel_.store(true);
+    in_parallel_.store(true);
+  }
+  void InheritParallel(bool in_parallel) { in_parallel_.store(in_parallel); }
+  // Whether Setenv was used, which rules Parallel out.
+  void MarkEnvironmentChanged() { environment_changed_.store(true); }
+  bool EnvironmentChanged() const { return environment_changed_.load(); }
+
+  // Where this test's events go, and the level it belongs to; set by the
+  // runner before the test starts, and changed only on its own thread.
+  EventSink& Sink() const { return *sink_; }
+  void SetSink(EventSink& sink) {
+    sink_ = &sink;
+    SetLiveLog(sink.LiveLog());
+  }
+  ParallelGroup& Level() const { return *level_; }
+  void SetLevel(ParallelGroup& level) { level_ = &level; }
+  // The parallel subtests of this test.
+  ParallelGroup& Children() { return children_; }
+  // The recording of a parallel test, made when it continues.
+  RecordingSink& StartRecording() {
+    recording_ = std::make_unique<RecordingSink>(*sink_);
+    SetSink(*recording_);
+    return *recording_;
+  }
+  RecordingSink* Recording() const { return recording_.get(); }
+
   // A subtest of this test starts or ends; any thread.
   void ChildStarted();
   void ChildEnded();
@@ -55,6 +107,17 @@ class TestState : public RunState {
  private:
   SubtestRunner& runner_;
   TestResources resources_;
+  std::mutex phase_mutex_;
+  std::condition_variable phase_changed_;
+  Phase phase_ = Phase::kRunning;
+  std::chrono::steady_clock::time_point start_;
+  std::atomic<bool> parallel_{false};
+  std::atomic<bool> in_parallel_{false};
+  std::atomic<bool> environment_changed_{false};
+  EventSink* sink_ = nullptr;
+  ParallelGroup* level_ = nullptr;
+  ParallelGroup children_;
+  std::unique_ptr<RecordingSink> recording_;
   std::mutex children_mutex_;
   std::condition_variable child_ended_;
   int running_children_ = 0;

@@ -1,0 +1,52 @@
+#include "event_sink.h"
+
+#include <string>
+#include <utility>
+
+namespace harness::detail {
+
+void EventSink::Deliver(ReportEvent event) {
+  std::vector<ReportEvent> events;
+  events.push_back(std::move(event));
+  Deliver(std::move(events));
+}
+
+void ReportSink::Deliver(std::vector<ReportEvent> events) {
+  std::lock_guard lock(mutex_);
+  for (ReportEvent& event : events) event(reporter_);
+}
+
+void RecordingSink::Deliver(std::vector<ReportEvent> events) {
+  std::lock_guard lock(mutex_);
+  for (ReportEvent& event : events) events_.push_back(std::move(event));
+}
+
+LogSink* RecordingSink::LiveLog() {
+  return target_.LiveLog() != nullptr ? this : nullptr;
+}
+
+void RecordingSink::Add(const LogEntry& entry) {
+  Deliver([routine = std::string(entry.routine), procs = entry.procs,
+           depth = entry.depth, file = entry.file, line = entry.line,
+           message = std::string(entry.message)](Reporter& reporter) {
+    if (LogSink* live = reporter.LiveLog(); live != nullptr) {
+      live->Add({.routine = routine,
+                 .procs = procs,
+                 .depth = depth,
+                 .file = file,
+                 .line = line,
+                 .message = message});
+    }
+  });
+}
+
+void RecordingSink::Flush() {
+  std::vector<ReportEvent> events;
+  {
+    std::lock_guard lock(mutex_);
+    events.swap(events_);
+  }
+  target_.Deliver(std::move(events));
+}
+
+}  // namespace harness::detail

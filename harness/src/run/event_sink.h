@@ -1,0 +1,80 @@
+// Where the events of a running test go.
+//
+// Sequential tests report straight to the run's Reporter, one event at a
+// time. A test that runs in parallel with others must not mix its lines with
+// theirs, so from the moment it continues its events (and those of its
+// subtests, and its log entries) are recorded, and the whole recording is
+// handed on in one piece when it ends: to the report, or to the recording of
+// the parallel test it belongs to, which hands it on in its turn.
+#ifndef HARNESS_SRC_RUN_EVENT_SINK_H_
+#define HARNESS_SRC_RUN_EVENT_SINK_H_
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "log_sink.h"
+#include "reporter.h"
+
+namespace harness::detail {
+
+// One report event, applied to the Reporter it finally reaches. It owns
+// what it reports.
+using ReportEvent = std::function<void(Reporter&)>;
+
+class EventSink {
+ public:
+  // Reports `events` in order, with nothing else in between. Any thread.
+  virtual void Deliver(std::vector<ReportEvent> events) = 0;
+  void Deliver(ReportEvent event);
+
+  // Where the tests reporting here log, or null when the report takes the
+  // log at the end of each test (as Reporter::LiveLog).
+  virtual LogSink* LiveLog() = 0;
+  // Whether the tests reporting here keep their log for the end of each
+  // test too (as Reporter::WantsLogAtEnd).
+  virtual bool WantsLogAtEnd() = 0;
+
+ protected:
+  ~EventSink() = default;
+};
+
+// The run's report, one caller at a time.
+class ReportSink final : public EventSink {
+ public:
+  explicit ReportSink(Reporter& reporter) : reporter_(reporter) {}
+
+  using EventSink::Deliver;
+  void Deliver(std::vector<ReportEvent> events) override;
+  LogSink* LiveLog() override { return reporter_.LiveLog(); }
+  bool WantsLogAtEnd() override { return reporter_.WantsLogAtEnd(); }
+
+ private:
+  Reporter& reporter_;
+  std::mutex mutex_;
+};
+
+// The recording of one parallel test, handed on to `target` by Flush.
+class RecordingSink final : public EventSink, private LogSink {
+ public:
+  explicit RecordingSink(EventSink& target) : target_(target) {}
+
+  using EventSink::Deliver;
+  void Deliver(std::vector<ReportEvent> events) override;
+  LogSink* LiveLog() override;
+  bool WantsLogAtEnd() override { return target_.WantsLogAtEnd(); }
+
+  // Hands everything recorded on to the target, in one piece.
+  void Flush();
+
+ private:
+  void Add(const LogEntry& entry) override;
+
+  EventSink& target_;
+  std::mutex mutex_;
+  std::vector<ReportEvent> events_;
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_RUN_EVENT_SINK_H_
