@@ -18,8 +18,8 @@ namespace harness::detail {
 // characters a pattern reads as '_', see IsNameSpace) becomes '_', and each
 // character that would not show is written as Quote writes it (\x01, \u200b,
 // \u00a0 for a no-break space, \xff for a byte that is not UTF-8); the rest,
-// quote and backslash included, is kept. A '/' is kept too, so it starts a
-// further level of naming.
+// quote and backslash included, is kept. A '/' is kept too: it stays part of
+// this one level, which a pattern matches with an escaped "\/".
 std::string SafeName(std::string_view name);
 
 // The full names of the children of one run of a parent.
