@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "summary.h"
 
@@ -82,6 +84,40 @@ void AddGeometricMeans(MetricComparison& metric) {
   metric.geomean = means;
 }
 
+using SamplesOf = std::function<const std::vector<double>&(const Benchmark&)>;
+
+// Adds the comparison of `unit` when some benchmark has it in both reports.
+void CompareUnit(
+    std::string unit, const Report& old_report,
+    const std::unordered_map<std::string_view, const Benchmark*>& new_by_name,
+    const SamplesOf& old_samples_of, const SamplesOf& new_samples_of,
+    Comparison& comparison) {
+  MetricComparison compared;
+  compared.unit = std::move(unit);
+  bool all_zero = true;
+  for (const Benchmark& old_benchmark : old_report.benchmarks) {
+    const auto found = new_by_name.find(old_benchmark.name);
+    if (found == new_by_name.end()) continue;
+    const std::vector<double>& old_samples = old_samples_of(old_benchmark);
+    const std::vector<double>& new_samples = new_samples_of(*found->second);
+    if (old_samples.empty() || new_samples.empty()) continue;
+    all_zero = all_zero && IsAllZero(old_samples) && IsAllZero(new_samples);
+    ComparisonRow row;
+    row.name = old_benchmark.name;
+    row.old_value = EstimateMedian(old_samples);
+    row.new_value = EstimateMedian(new_samples);
+    row.change = Change(row.old_value.median, row.new_value.median);
+    row.p = MannWhitneyP(old_samples, new_samples);
+    row.significant = row.p <= kSignificance;
+    row.noisy = IsNoisy(row.old_value) || IsNoisy(row.new_value);
+    compared.rows.push_back(std::move(row));
+  }
+  if (compared.rows.empty()) return;
+  compared.all_zero = all_zero;
+  AddGeometricMeans(compared);
+  comparison.metrics.push_back(std::move(compared));
+}
+
 }  // namespace
 
 Comparison Compare(const Report& old_report, const Report& new_report) {
@@ -100,30 +136,30 @@ Comparison Compare(const Report& old_report, const Report& new_report) {
   }
 
   for (Metric metric : kMetrics) {
-    MetricComparison compared;
-    compared.metric = metric;
-    bool all_zero = true;
-    for (const Benchmark& old_benchmark : old_report.benchmarks) {
-      const auto found = new_by_name.find(old_benchmark.name);
-      if (found == new_by_name.end()) continue;
-      const std::vector<double>& old_samples = old_benchmark.Samples(metric);
-      const std::vector<double>& new_samples = found->second->Samples(metric);
-      if (old_samples.empty() || new_samples.empty()) continue;
-      all_zero = all_zero && IsAllZero(old_samples) && IsAllZero(new_samples);
-      ComparisonRow row;
-      row.name = old_benchmark.name;
-      row.old_value = EstimateMedian(old_samples);
-      row.new_value = EstimateMedian(new_samples);
-      row.change = Change(row.old_value.median, row.new_value.median);
-      row.p = MannWhitneyP(old_samples, new_samples);
-      row.significant = row.p <= kSignificance;
-      row.noisy = IsNoisy(row.old_value) || IsNoisy(row.new_value);
-      compared.rows.push_back(std::move(row));
-    }
-    if (compared.rows.empty()) continue;
-    compared.all_zero = all_zero;
-    AddGeometricMeans(compared);
-    comparison.metrics.push_back(std::move(compared));
+    const auto samples =
+        [metric](const Benchmark& benchmark) -> const std::vector<double>& {
+      return benchmark.Samples(metric);
+    };
+    CompareUnit(std::string(Unit(metric)), old_report, new_by_name, samples,
+                samples, comparison);
+  }
+  // Each report numbers the benchmarks' own units by its own first sight.
+  for (std::size_t old_index = 0; old_index < old_report.custom_units.size();
+       ++old_index) {
+    const std::string& unit = old_report.custom_units[old_index];
+    const auto found = std::find(new_report.custom_units.begin(),
+                                 new_report.custom_units.end(), unit);
+    if (found == new_report.custom_units.end()) continue;
+    const std::size_t new_index = found - new_report.custom_units.begin();
+    CompareUnit(
+        unit, old_report, new_by_name,
+        [old_index](const Benchmark& benchmark) -> const std::vector<double>& {
+          return benchmark.CustomSamples(old_index);
+        },
+        [new_index](const Benchmark& benchmark) -> const std::vector<double>& {
+          return benchmark.CustomSamples(new_index);
+        },
+        comparison);
   }
 
   for (const Benchmark& benchmark : old_report.benchmarks) {

@@ -41,7 +41,7 @@ struct GeometricMeans {
 };
 
 struct MetricComparison {
-  Metric metric = Metric::kNsPerOp;
+  std::string unit{Unit(Metric::kNsPerOp)};
   std::vector<ComparisonRow> rows;  // in the old report's order
   // Over the rows whose medians are both above 0; nullopt when none is.
   std::optional<GeometricMeans> geomean;
@@ -64,8 +64,10 @@ struct Comparison {
   std::string new_source;
   std::vector<HeaderLine> common_header;  // lines both reports have
   std::vector<HeaderDifference> differences;
-  // ns/op first; B/op and allocs/op for the benchmarks that have them in both
-  // reports, and only when some do.
+  // ns/op first; then the harness's other units in their column order and
+  // the benchmarks' own units in the old report's order of first appearance,
+  // each for the benchmarks that have it in both reports, and only when some
+  // do.
   std::vector<MetricComparison> metrics;
   std::vector<std::string> only_old;  // benchmarks missing from the new report
   std::vector<std::string> only_new;  // and the other way round

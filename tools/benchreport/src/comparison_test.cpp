@@ -36,7 +36,7 @@ TEST(CompareTest, MatchesBenchmarksByFullName) {
   EXPECT_EQ(comparison.new_source, "new.txt");
   ASSERT_EQ(comparison.metrics.size(), 1u);  // no memory figures
   const MetricComparison& ns = comparison.metrics[0];
-  EXPECT_EQ(ns.metric, Metric::kNsPerOp);
+  EXPECT_EQ(ns.unit, "ns/op");
   ASSERT_EQ(ns.rows.size(), 2u);
 
   const ComparisonRow& a = ns.rows[0];
@@ -89,7 +89,7 @@ TEST(CompareTest, MemoryMetricsWhereBothSidesHaveThem) {
   const Comparison comparison = Compare(old_report, new_report);
   ASSERT_EQ(comparison.metrics.size(), 3u);
   const MetricComparison& bytes = comparison.metrics[1];
-  EXPECT_EQ(bytes.metric, Metric::kBytesPerOp);
+  EXPECT_EQ(bytes.unit, "B/op");
   ASSERT_EQ(bytes.rows.size(), 1u);
   EXPECT_DOUBLE_EQ(bytes.rows[0].change, 2);
   EXPECT_FALSE(bytes.all_zero);

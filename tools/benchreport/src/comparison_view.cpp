@@ -67,7 +67,7 @@ Rendered ComparisonCsv(const Comparison& comparison) {
     table.columns.push_back({title});
   }
   for (const MetricComparison& metric : comparison.metrics) {
-    const std::string unit(Unit(metric.metric));
+    const std::string& unit = metric.unit;
     for (const ComparisonRow& row : metric.rows) {
       std::vector<std::string>& cells = table.rows.emplace_back();
       cells = {comparison.old_source, comparison.new_source, row.name, unit};
@@ -100,7 +100,7 @@ Rendered ComparisonCsv(const Comparison& comparison) {
 
 Table MetricTable(const MetricComparison& metric, Format format,
                   bool& any_without_interval, bool& any_noisy) {
-  const std::string unit(Unit(metric.metric));
+  const std::string& unit = metric.unit;
   const bool noisy_rows =
       std::any_of(metric.rows.begin(), metric.rows.end(),
                   [](const ComparisonRow& row) { return row.noisy; });
@@ -119,7 +119,7 @@ Table MetricTable(const MetricComparison& metric, Format format,
     std::vector<std::string>& cells = table.rows.emplace_back();
     cells.push_back(NameCell(row.name, format));
     for (const Estimate* estimate : {&row.old_value, &row.new_value}) {
-      cells.push_back(FormatValue(estimate->median, metric.metric));
+      cells.push_back(FormatValue(estimate->median, metric.unit));
       cells.push_back(FormatSpread(RelativeSpread(*estimate)));
       any_without_interval |= !estimate->interval;
     }
@@ -159,8 +159,14 @@ Rendered RenderComparison(const Comparison& comparison, Format format) {
   bool any_without_interval = false;
   bool any_noisy = false;
   std::vector<std::string> geomean_notes;
+  std::vector<std::string> direction_notes;
   for (const MetricComparison& metric : comparison.metrics) {
-    const std::string unit(Unit(metric.metric));
+    const std::string& unit = metric.unit;
+    if (!MetricOfUnit(unit)) {
+      direction_notes.push_back(unit + ": a benchmark's own unit; " +
+                                (HigherIsBetter(unit) ? "higher" : "lower") +
+                                " is better");
+    }
     if (metric.all_zero) {
       document.findings.push_back(unit + ": 0 in every sample of both reports");
       continue;
@@ -188,6 +194,8 @@ Rendered RenderComparison(const Comparison& comparison, Format format) {
              kSignificance));
   document.notes.insert(document.notes.end(), geomean_notes.begin(),
                         geomean_notes.end());
+  document.notes.insert(document.notes.end(), direction_notes.begin(),
+                        direction_notes.end());
   return {Write(document, format), ""};
 }
 

@@ -10,7 +10,7 @@ std::vector<Regression> Regressions(const Comparison& comparison,
                                     double threshold) {
   std::vector<Regression> regressions;
   for (const MetricComparison& metric : comparison.metrics) {
-    if (metric.metric != Metric::kNsPerOp) continue;
+    if (metric.unit != Unit(Metric::kNsPerOp)) continue;
     for (const ComparisonRow& row : metric.rows) {
       if (row.change > threshold && row.p < kSignificance) {
         regressions.push_back({row.name, row.change, row.p});

@@ -2,9 +2,9 @@
 //
 // A result line carries value-unit pairs after its iteration count; the
 // harness's own units are understood, each a Metric: the time, the
-// throughput, the memory columns and the hardware counts. Anything a report
-// measures in another unit (a benchmark's own ReportMetric units) is read
-// past, so a report that adds figures of its own still loads.
+// throughput, the memory columns and the hardware counts. A unit of any other
+// name is a benchmark's own (ReportMetric) and is carried by its name; the
+// harness prints those after its own columns.
 #ifndef BENCHREPORT_SRC_METRIC_H_
 #define BENCHREPORT_SRC_METRIC_H_
 
@@ -54,7 +54,7 @@ constexpr std::string_view Unit(Metric metric) {
   return "";
 }
 
-// The metric written as `unit`, or nullopt for a unit benchreport ignores.
+// The metric written as `unit`, or nullopt for a benchmark's own unit.
 constexpr std::optional<Metric> MetricOfUnit(std::string_view unit) {
   for (Metric metric : kMetrics) {
     if (Unit(metric) == unit) return metric;
@@ -73,10 +73,10 @@ constexpr bool IsCount(Metric metric) {
   return metric == Metric::kBytesPerOp || metric == Metric::kAllocsPerOp;
 }
 
-// Whether a larger value is the better one, as for throughput; for every
-// other metric the smaller value is.
-constexpr bool HigherIsBetter(Metric metric) {
-  return metric == Metric::kMbPerS;
+// Whether a larger value is the better one: for a rate, a unit ending in
+// "/s" as MB/s does; for every other unit the smaller value is.
+constexpr bool HigherIsBetter(std::string_view unit) {
+  return unit.ends_with("/s");
 }
 
 }  // namespace benchreport

@@ -20,6 +20,10 @@ std::string FormatValue(double value, Metric metric) {
   return Printf("%.*f", MetricDecimals(value), value);
 }
 
+std::string FormatValue(double value, std::string_view unit) {
+  return FormatValue(value, MetricOfUnit(unit).value_or(Metric::kNsPerOp));
+}
+
 std::string FormatSpread(const std::optional<double>& spread) {
   if (!spread) return "±?";
   if (std::isinf(*spread)) return "±inf%";

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "metric.h"
 
@@ -18,6 +19,10 @@ namespace benchreport {
 // down to seven decimals); 0 is "0". B/op and allocs/op medians are whole or
 // halves ("3", "2.5").
 std::string FormatValue(double value, Metric metric);
+
+// A median in `unit`: as FormatValue of its metric, and for a benchmark's own
+// unit with the decimals of ns/op.
+std::string FormatValue(double value, std::string_view unit);
 
 // A RelativeSpread: "±?" for nullopt, "±0%", one decimal below 9.95% ("±3.2%"),
 // none from there ("±12%"), "±inf%" for infinity.

@@ -1,7 +1,8 @@
 // Reading a run report in one pass over its lines.
 //
 // Each line is cut into fields at runs of spaces and tabs without copying;
-// only a benchmark seen for the first time allocates, and later lines find it
+// only a benchmark seen for the first time and a line with a benchmark's own
+// units allocate, and later lines find it
 // through a hash map keyed by the name's view, so a long report costs little
 // more than reading its bytes.
 #include "report_parser.h"
@@ -16,6 +17,8 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace benchreport {
 namespace {
@@ -84,6 +87,7 @@ std::string Quoted(std::string_view text) {
 // The metrics of one result line, or the reason it is not one.
 struct Figures {
   std::array<std::optional<double>, kMetricCount> value;
+  std::vector<std::pair<std::string_view, double>> custom;  // line order
   std::string error;
 };
 
@@ -126,13 +130,20 @@ Figures ParseFigures(const Fields& fields, std::size_t first) {
       return figures;
     }
     const std::optional<Metric> metric = MetricOfUnit(unit);
-    if (!metric) continue;
-    std::optional<double>& slot = figures.value[Index(*metric)];
-    if (slot) {
+    bool twice = false;
+    if (metric) {
+      std::optional<double>& slot = figures.value[Index(*metric)];
+      twice = slot.has_value();
+      slot = value;
+    } else {
+      twice = std::any_of(figures.custom.begin(), figures.custom.end(),
+                          [&](const auto& pair) { return pair.first == unit; });
+      figures.custom.emplace_back(unit, value);
+    }
+    if (twice) {
       figures.error = std::string(unit) + " given twice";
       return figures;
     }
-    slot = value;
   }
   if (!figures.value[Index(Metric::kNsPerOp)]) {
     figures.value[Index(Metric::kNsPerOp)] = 0.0;
@@ -185,6 +196,14 @@ ParsedReport ParseReport(std::string_view text, std::string source) {
       if (const std::optional<double>& value = figures.value[Index(metric)]) {
         benchmark.samples[Index(metric)].push_back(*value);
       }
+    }
+    std::vector<std::string>& units = parsed.report.custom_units;
+    for (const auto& [unit, value] : figures.custom) {
+      const std::size_t index =
+          std::find(units.begin(), units.end(), unit) - units.begin();
+      if (index == units.size()) units.emplace_back(unit);
+      if (benchmark.custom.size() <= index) benchmark.custom.resize(index + 1);
+      benchmark.custom[index].push_back(value);
     }
   };
   OpenField open;

@@ -23,7 +23,8 @@
 // result but does not parse as one, and whose figures do not follow, is
 // reported with its line number and left out. The harness leaves out ns/op when
 // the time per operation is exactly 0, so a result line without it counts as 0
-// ns/op.
+// ns/op. A pair whose unit is not the harness's own is a benchmark's own
+// figure, kept under its unit's name.
 #ifndef BENCHREPORT_SRC_REPORT_PARSER_H_
 #define BENCHREPORT_SRC_REPORT_PARSER_H_
 
@@ -48,9 +49,17 @@ struct HeaderLine {
 struct Benchmark {
   std::string name;  // as printed, processor suffix included ("BenchmarkX-4")
   std::array<std::vector<double>, kMetricCount> samples;
+  // A benchmark's own units, indexed as Report::custom_units; shorter when
+  // the benchmark lacks the last ones.
+  std::vector<std::vector<double>> custom;
 
   const std::vector<double>& Samples(Metric metric) const {
     return samples[Index(metric)];
+  }
+  // The samples of Report::custom_units[index], empty when there are none.
+  const std::vector<double>& CustomSamples(std::size_t index) const {
+    static const std::vector<double> kNone;
+    return index < custom.size() ? custom[index] : kNone;
   }
 };
 
@@ -60,6 +69,8 @@ struct Report {
   // only when the report gives it different values (concatenated runs).
   std::vector<HeaderLine> header;
   std::vector<Benchmark> benchmarks;  // in the order first seen
+  // Units that are not the harness's own, in the order first seen.
+  std::vector<std::string> custom_units;
 };
 
 struct LineError {

@@ -35,6 +35,7 @@ std::variant<Summary, std::string> Summarise(const Report& report,
                                              std::string_view baseline) {
   Summary summary;
   summary.header = report.header;
+  summary.custom_units = report.custom_units;
   const std::string_view wanted =
       baseline.substr(0, baseline.size() - ProcessorSuffix(baseline).size());
   summary.baseline = wanted;
@@ -49,6 +50,12 @@ std::variant<Summary, std::string> Summarise(const Report& report,
     for (Metric metric : kMetrics) {
       if (!benchmark.Samples(metric).empty()) {
         row.metrics[Index(metric)] = EstimateMedian(benchmark.Samples(metric));
+      }
+    }
+    row.custom.resize(report.custom_units.size());
+    for (std::size_t i = 0; i < row.custom.size(); ++i) {
+      if (!benchmark.CustomSamples(i).empty()) {
+        row.custom[i] = EstimateMedian(benchmark.CustomSamples(i));
       }
     }
     row.noisy = IsNoisy(row.Ns());

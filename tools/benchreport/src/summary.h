@@ -39,6 +39,9 @@ struct SummaryRow {
   std::size_t samples = 0;  // result lines
   // One per metric, nullopt for B/op and allocs/op when no line had them.
   std::array<std::optional<Estimate>, kMetricCount> metrics;
+  // One per Summary::custom_units, nullopt when no line of this benchmark
+  // had the unit.
+  std::vector<std::optional<Estimate>> custom;
   // Median ns/op over the baseline's; nullopt when the processor count has
   // no baseline or the baseline's median is 0.
   std::optional<double> relative;
@@ -50,7 +53,8 @@ struct SummaryRow {
 
 struct Summary {
   std::vector<HeaderLine> header;
-  std::vector<SummaryRow> rows;  // in the report's order
+  std::vector<SummaryRow> rows;           // in the report's order
+  std::vector<std::string> custom_units;  // Report::custom_units
   // The baseline as asked for, without processor suffix; empty when it is
   // the fastest.
   std::string baseline;

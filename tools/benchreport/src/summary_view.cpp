@@ -1,8 +1,11 @@
-// Laying out a summary: B/op and allocs/op columns only when some benchmark
+// Laying out a summary: columns other than ns/op only when some benchmark
 // has them, the note column only when some row is noisy.
 #include "summary_view.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,18 +15,40 @@
 namespace benchreport {
 namespace {
 
-std::vector<Metric> SummaryMetrics(const Summary& summary) {
-  std::vector<Metric> metrics = {Metric::kNsPerOp};
-  for (Metric metric : kMetrics) {
-    if (metric == Metric::kNsPerOp) continue;
+// A column group of the summary: one of the harness's units or one of the
+// benchmarks' own.
+struct UnitColumn {
+  std::string unit;
+  std::optional<Metric> metric;  // nullopt for a benchmark's own unit
+  std::size_t custom_index = 0;  // into Summary::custom_units
+
+  const std::optional<Estimate>& Of(const SummaryRow& row) const {
+    return metric ? row.metrics[Index(*metric)] : row.custom[custom_index];
+  }
+};
+
+// ns/op, the harness's other units in their column order and then the
+// benchmarks' own in the order first seen, each only when some row has it.
+std::vector<UnitColumn> SummaryColumns(const Summary& summary) {
+  std::vector<UnitColumn> columns = {
+      {std::string(Unit(Metric::kNsPerOp)), Metric::kNsPerOp}};
+  const auto add_if_present = [&](UnitColumn column) {
     if (std::any_of(summary.rows.begin(), summary.rows.end(),
                     [&](const SummaryRow& row) {
-                      return row.metrics[Index(metric)].has_value();
+                      return column.Of(row).has_value();
                     })) {
-      metrics.push_back(metric);
+      columns.push_back(std::move(column));
+    }
+  };
+  for (Metric metric : kMetrics) {
+    if (metric != Metric::kNsPerOp) {
+      add_if_present({std::string(Unit(metric)), metric});
     }
   }
-  return metrics;
+  for (std::size_t i = 0; i < summary.custom_units.size(); ++i) {
+    add_if_present({summary.custom_units[i], std::nullopt, i});
+  }
+  return columns;
 }
 
 // The relative-cost column's title and the note that says what it is
@@ -50,12 +75,11 @@ Rendered SummaryCsv(const Summary& summary) {
   Table table;
   table.columns.push_back({"benchmark", Align::kLeft});
   table.columns.push_back({"samples"});
-  const std::vector<Metric> metrics = SummaryMetrics(summary);
-  for (Metric metric : metrics) {
-    const std::string unit(Unit(metric));
-    table.columns.push_back({unit});
-    table.columns.push_back({unit + " low"});
-    table.columns.push_back({unit + " high"});
+  const std::vector<UnitColumn> units = SummaryColumns(summary);
+  for (const UnitColumn& column : units) {
+    table.columns.push_back({column.unit});
+    table.columns.push_back({column.unit + " low"});
+    table.columns.push_back({column.unit + " high"});
   }
   table.columns.push_back({"relative"});
   table.columns.push_back({"baseline"});
@@ -64,8 +88,8 @@ Rendered SummaryCsv(const Summary& summary) {
     std::vector<std::string>& cells = table.rows.emplace_back();
     cells.push_back(row.name);
     cells.push_back(std::to_string(row.samples));
-    for (Metric metric : metrics) {
-      if (const auto& estimate = row.metrics[Index(metric)]) {
+    for (const UnitColumn& column : units) {
+      if (const auto& estimate = column.Of(row)) {
         AppendCsvEstimate(*estimate, cells);
       } else {
         cells.insert(cells.end(), 3, "");
@@ -87,7 +111,7 @@ Rendered RenderSummary(const Summary& summary, Format format) {
   for (const HeaderLine& line : summary.header) {
     document.preamble.push_back(HeaderText(line));
   }
-  const std::vector<Metric> metrics = SummaryMetrics(summary);
+  const std::vector<UnitColumn> units = SummaryColumns(summary);
   const auto [relative_title, relative_note] = RelativeTitleAndNote(summary);
   const bool any_noisy =
       std::any_of(summary.rows.begin(), summary.rows.end(),
@@ -96,8 +120,8 @@ Rendered RenderSummary(const Summary& summary, Format format) {
   Table table;
   table.columns.push_back({"benchmark", Align::kLeft});
   table.columns.push_back({"samples"});
-  for (Metric metric : metrics) {
-    table.columns.push_back({std::string(Unit(metric))});
+  for (const UnitColumn& column : units) {
+    table.columns.push_back({column.unit});
     table.columns.push_back({"±", Align::kLeft});
   }
   table.columns.push_back({relative_title});
@@ -109,13 +133,13 @@ Rendered RenderSummary(const Summary& summary, Format format) {
     std::vector<std::string>& cells = table.rows.emplace_back();
     cells.push_back(NameCell(row.name, format));
     cells.push_back(std::to_string(row.samples));
-    for (Metric metric : metrics) {
-      const std::optional<Estimate>& estimate = row.metrics[Index(metric)];
+    for (const UnitColumn& column : units) {
+      const std::optional<Estimate>& estimate = column.Of(row);
       if (!estimate) {
         cells.insert(cells.end(), 2, "");
         continue;
       }
-      cells.push_back(FormatValue(estimate->median, metric));
+      cells.push_back(FormatValue(estimate->median, column.unit));
       cells.push_back(FormatSpread(RelativeSpread(*estimate)));
       any_without_interval |= !estimate->interval;
     }
