@@ -68,8 +68,8 @@ TEST(ParseReportTest, ReadsAWholeRunAndPassesOverTheRest) {
   EXPECT_EQ(interface.Samples(Metric::kBytesPerOp), (Samples{1, 1}));
   EXPECT_EQ(interface.Samples(Metric::kAllocsPerOp), (Samples{0, 0}));
   EXPECT_EQ(report.benchmarks[1].Samples(Metric::kAllocsPerOp), (Samples{1}));
-  // Without ns/op the time was 0; a unit of the benchmark's own is read
-  // past, the throughput and the counts are read.
+  // Without ns/op the time was 0; a unit of the benchmark's own is kept
+  // under its name, the throughput and the counts are read.
   const Benchmark& generic = report.benchmarks[2];
   EXPECT_EQ(generic.Samples(Metric::kNsPerOp), (Samples{0.25, 0, 1}));
   EXPECT_TRUE(generic.Samples(Metric::kBytesPerOp).empty());
@@ -77,6 +77,9 @@ TEST(ParseReportTest, ReadsAWholeRunAndPassesOverTheRest) {
   EXPECT_EQ(generic.Samples(Metric::kInstructionsPerOp), (Samples{12.5}));
   EXPECT_EQ(generic.Samples(Metric::kCyclesPerOp), (Samples{6}));
   EXPECT_EQ(generic.Samples(Metric::kBranchMissesPerOp), (Samples{0.01}));
+  EXPECT_EQ(report.custom_units, (std::vector<std::string>{"hits/op"}));
+  EXPECT_EQ(generic.CustomSamples(0), (Samples{3}));
+  EXPECT_TRUE(interface.CustomSamples(0).empty());
   EXPECT_EQ(report.benchmarks[3].Samples(Metric::kNsPerOp), (Samples{2.5}));
 }
 
@@ -140,6 +143,9 @@ TEST(ParseReportTest, MalformedResultLinesAreReportedAndLeftOut) {
       {"BenchmarkX 100 -1 ns/op", "value \"-1\" for ns/op is negative"},
       {"BenchmarkX 100 1 ns/op 2 ns/op", "ns/op given twice"},
       {"BenchmarkX 100 1 B/op 2 B/op", "B/op given twice"},
+      {"BenchmarkX 100 1 ns/op 2 hits/op 3 hits/op", "hits/op given twice"},
+      {"BenchmarkX 100 1 ns/op -2 hits/op",
+       "value \"-2\" for hits/op is negative"},
       {"BenchmarkX 1 1 a 1 b 1 c 1 d 1 e 1 f 1 g 1 h 1 i 1 j 1 k 1 l 1 m 1 n 1 "
        "o 1 p 1 q",
        "too many fields"},
@@ -155,6 +161,66 @@ TEST(ParseReportTest, MalformedResultLinesAreReportedAndLeftOut) {
     EXPECT_EQ(parsed.report.benchmarks[0].Samples(Metric::kNsPerOp),
               (Samples{1, 2}))
         << c.line;
+  }
+}
+
+// A benchmark's own units: numbered by the report in the order first seen,
+// whichever benchmark or line shows them first, each benchmark holding
+// samples only for the lines that carried the unit.
+TEST(ParseReportTest, BenchmarksOwnUnitsKeepTheirNamesInFirstSeenOrder) {
+  const struct {
+    const char* what;
+    const char* text;
+    std::vector<std::string> units;
+    std::vector<Samples> a;  // BenchmarkA's samples per unit, in `units` order
+    std::vector<Samples> b;
+  } cases[] = {
+      {"none", "BenchmarkA 1 2 ns/op 3 B/op\n", {}, {}, {}},
+      {"after the built-in columns",
+       "BenchmarkA 1 2 ns/op 3 B/op 4.5 hits/op 6 items/s\n",
+       {"hits/op", "items/s"},
+       {{4.5}, {6}},
+       {}},
+      {"between built-in ones, which stay built-in",
+       "BenchmarkA 1 2 ns/op 4 hits/op 3 MB/s\n",
+       {"hits/op"},
+       {{4}},
+       {}},
+      {"a second benchmark adds a unit and lacks the first",
+       "BenchmarkA 1 2 ns/op 4 hits/op\n"
+       "BenchmarkB 1 2 ns/op 7 keys/op\n"
+       "BenchmarkA 1 2 ns/op 5 hits/op 8 keys/op\n",
+       {"hits/op", "keys/op"},
+       {{4, 5}, {8}},
+       {{}, {7}}},
+      {"a line without the unit adds no sample",
+       "BenchmarkA 1 2 ns/op 4 hits/op\nBenchmarkA 1 2 ns/op\n",
+       {"hits/op"},
+       {{4}},
+       {}},
+      {"units differing in case are different units",
+       "BenchmarkA 1 2 ns/op 1 Hits/op 2 hits/op\n",
+       {"Hits/op", "hits/op"},
+       {{1}, {2}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    const ParsedReport parsed = ParseReport(c.text, "x");
+    EXPECT_TRUE(parsed.errors.empty()) << c.what;
+    const Report& report = parsed.report;
+    EXPECT_EQ(report.custom_units, c.units) << c.what;
+    const Benchmark* a = Find(report, "BenchmarkA");
+    const Benchmark* b = Find(report, "BenchmarkB");
+    ASSERT_NE(a, nullptr) << c.what;
+    for (std::size_t i = 0; i < c.units.size(); ++i) {
+      EXPECT_EQ(a->CustomSamples(i), i < c.a.size() ? c.a[i] : Samples{})
+          << c.what << " " << c.units[i];
+      if (b != nullptr) {
+        EXPECT_EQ(b->CustomSamples(i), i < c.b.size() ? c.b[i] : Samples{})
+            << c.what << " " << c.units[i];
+      }
+    }
+    EXPECT_TRUE(a->CustomSamples(c.units.size()).empty()) << c.what;
   }
 }
 
