@@ -2,9 +2,9 @@
 //
 // Each line is cut into fields at runs of spaces and tabs without copying;
 // only a benchmark seen for the first time and a line with a benchmark's own
-// units allocate, and later lines find it
-// through a hash map keyed by the name's view, so a long report costs little
-// more than reading its bytes.
+// units allocate, and later lines find the benchmark through a hash map keyed
+// by the name's view, so a long report costs little more than reading its
+// bytes.
 #include "report_parser.h"
 
 #include <algorithm>
