@@ -35,6 +35,8 @@ class BenchState;
 
 class BenchContext final : public Context {
  public:
+  // Made by the harness for each call of the benchmark, `n` being the call's
+  // iteration count; a suite never makes one.
   BenchContext(detail::BenchState& state, std::int64_t n);
 
   // The iteration count of this call: at least 1, fixed for the call.

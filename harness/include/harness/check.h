@@ -50,6 +50,8 @@ void AppendOperand(std::string& out, const T& value) {
   }
 }
 
+// The result of a comparison that gave `passed`, showing "lhs op rhs" only
+// when it failed.
 template <typename L, typename R>
 CheckResult Compared(bool passed, const L& lhs, std::string_view op,
                      const R& rhs) {
@@ -79,6 +81,7 @@ class CheckOperand {
  public:
   explicit CheckOperand(const L& lhs) : lhs_(lhs) {}
 
+  // The operand itself, for a check whose expression has no comparison.
   const L& Value() const { return lhs_; }
 
   template <typename R>

@@ -84,6 +84,8 @@ std::unique_ptr<ChildRoutine<ChildContext>> MakeChildRoutine(
 
 }  // namespace detail
 
+// The operations TestContext and BenchContext share; a routine gets one of
+// those, never a bare Context.
 class Context {
  public:
   Context(const Context&) = delete;
@@ -125,12 +127,18 @@ class Context {
   // Marks the routine failed; it goes on running.
   void Fail();
   // Marks the routine failed and ends it at once. From another thread than
-  // the routine's, only marks it failed and logs why it could not end it.
+  // the routine's, marks it failed, logs why it could not end it, and ends
+  // the calling thread instead.
   [[noreturn]] void FailNow();
   // Ends the routine at once as skipped (same thread rule as FailNow).
   [[noreturn]] void SkipNow();
 
+  // Whether the routine has been marked failed so far: by Fail, Error,
+  // FailNow, Fatal or a failed check, on any thread.
   bool Failed() const;
+  // Whether SkipNow or Skip has ended the routine, as code that still runs
+  // afterwards (a destructor, another thread) may ask. A routine that also
+  // failed ends as failed.
   bool Skipped() const;
   // The registered name of the test or benchmark.
   std::string_view Name() const;

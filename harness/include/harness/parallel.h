@@ -35,6 +35,7 @@ struct ParallelWork {
 
 class ParallelIterator {
  public:
+  // Made by RunParallel, one for each of its threads; a suite never makes one.
   explicit ParallelIterator(detail::ParallelWork& work) : work_(work) {}
   ParallelIterator(const ParallelIterator&) = delete;
   ParallelIterator& operator=(const ParallelIterator&) = delete;

@@ -31,6 +31,8 @@ namespace harness {
 
 namespace detail {
 
+// The parts of AppendValue compiled once, in print.cpp: each appends the
+// default text form of its kind of value to `out`.
 void AppendBool(std::string& out, bool value);
 void AppendSigned(std::string& out, long long value);
 void AppendUnsigned(std::string& out, unsigned long long value);

@@ -37,6 +37,7 @@ class CaseRegistration {
   CaseRegistration(const Benchmark& benchmark, const char* file, int line);
 };
 
+// Made only by HARNESS_PACKAGE, at namespace scope.
 class PackageRegistration {
  public:
   PackageRegistration(std::string_view path, const char* file, int line);

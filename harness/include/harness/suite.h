@@ -31,6 +31,8 @@
 
 namespace harness {
 
+// The routines a suite is made of: a test, called once per run, and a
+// benchmark, called with each iteration count N the harness tries.
 using TestFunction = void (*)(TestContext&);
 using BenchmarkFunction = void (*)(BenchContext&);
 
@@ -41,6 +43,8 @@ struct RoutineName {
 };
 }  // namespace detail
 
+// An entry of the registry, named after its routine: made only by
+// HARNESS_TEST (and the case macros of registration.h).
 struct Test {
   constexpr Test(detail::RoutineName routine, TestFunction f)
       : name(routine.text), function(f) {}
@@ -48,6 +52,7 @@ struct Test {
   TestFunction function;
 };
 
+// A benchmark entry, made only by HARNESS_BENCHMARK (and the case macros).
 struct Benchmark {
   constexpr Benchmark(detail::RoutineName routine, BenchmarkFunction f)
       : name(routine.text), function(f) {}
@@ -55,6 +60,8 @@ struct Benchmark {
   BenchmarkFunction function;
 };
 
+// HARNESS_TEST(TestX) and HARNESS_BENCHMARK(BenchmarkX): the entry of a
+// routine for a Suite list, under the routine's own name.
 #define HARNESS_TEST(routine) \
   ::harness::Test(::harness::detail::RoutineName{#routine}, &routine)
 #define HARNESS_BENCHMARK(routine) \
@@ -62,20 +69,28 @@ struct Benchmark {
 
 class Suite;
 namespace detail {
+// The executable's registry: its Suite list, or one made from the case
+// macros' entries; null when it declares neither. A registry that cannot be
+// made (both kinds, no package, duplicate names) is reported at start-up and
+// the executable aborts.
 const Suite* RegisteredSuite();
-}
+}  // namespace detail
 
 // The registry of one suite executable. Declaring a second one in the same
 // process aborts with a message. The place of the declaration (taken by
 // default, never given by hand) is named in start-up errors.
 class Suite {
  public:
+  // Records the suite; at namespace scope only, since it must outlive the
+  // run. The routines run in the order given here.
   Suite(std::string_view package_path, std::initializer_list<Test> tests,
         std::initializer_list<Benchmark> benchmarks = {},
         const char* file = __builtin_FILE(), int line = __builtin_LINE());
   Suite(const Suite&) = delete;
   Suite& operator=(const Suite&) = delete;
 
+  // The package path the header and the reports name, the tests and the
+  // benchmarks, as declared.
   std::string_view PackagePath() const { return package_path_; }
   std::span<const Test> Tests() const { return tests_; }
   std::span<const Benchmark> Benchmarks() const { return benchmarks_; }

@@ -34,6 +34,7 @@ class TestState;
 // operations.
 class TestContext final : public Context {
  public:
+  // Made by the harness for each run of the test; a suite never makes one.
   explicit TestContext(detail::TestState& state);
 
   // Tells the harness that this test may run beside others. It pauses until

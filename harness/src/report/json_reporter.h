@@ -1,34 +1,17 @@
 // The JSON report (-test.v=json): one JSON object per line on standard
-// output, each an event of the run.
+// output, each an event of the run. The events and their members are
+// documented for users in the README ("The JSON report"), and
+// tests/json/events.jq holds every report the process tests see to them.
 //
-// Every event has an "action". Those about one test or benchmark name it
-// with a "test" or a "benchmark" member and give the processor count in
-// "procs":
-//   start    the test, or one measurement of the benchmark, begins
-//   output   "output": text it wrote to standard output, a line at a time
-//   log      "message": one log entry, with "file" (base name) and "line"
-//            when the call site is known
-//   result   a benchmark's figures: "n", "ns_per_op", and "bytes_per_op"
-//            and "allocs_per_op" when memory was measured
-//   end      "outcome" pass, fail or skip, and "seconds"
-//   pause    a test that called Parallel waits for its sequential siblings
-//   cont     it continues, beside the other parallel tests; its remaining
-//            events follow together up to its end
-// and the others stand alone:
-//   header   once, before the first benchmark: "os", "arch", and "pkg" and
-//            "cpu" when known
-//   verdict  the last line: "outcome" pass or fail, and the run's "seconds"
-// Output written while no test or benchmark runs has no name. A subtest or
-// sub-benchmark has events of its own under its full name, between its
-// parent's start and end; output goes to the innermost routine running, and a
-// log entry to the routine that made it. A run that is abandoned (a timeout,
-// a fatal signal) ends without a verdict.
-//
-// Standard output itself is captured (stdout_capture.h), so what a test
-// prints becomes output events in the right place instead of breaking the
-// stream; standard error is left alone. The run makes this report as soon as
-// it has read the command line, so that what the program printed while it
-// started, and stdio still holds, becomes output events too.
+// What this code guarantees: each line is one whole event, valid UTF-8 and
+// valid JSON (json_writer.h); the events about a test or a measurement come
+// between its start and its end, and those of a subtest or sub-benchmark
+// between its parent's (a parallel test's last ones after its cont); what a
+// routine prints to standard output is captured (stdout_capture.h) and
+// becomes output events of the innermost routine running instead of breaking
+// the stream, while standard error is left alone. The run makes this report
+// as soon as it has read the command line, so that what the program printed
+// while it started, and stdio still holds, becomes output events too.
 #ifndef HARNESS_SRC_JSON_REPORTER_H_
 #define HARNESS_SRC_JSON_REPORTER_H_
 
