@@ -55,8 +55,8 @@ class TestContext final : public Context {
   // fails the test, and the others still run. Any thread.
   void Cleanup(std::function<void()> cleanup);
 
-  // A new, empty directory for this test alone, under $TMPDIR (/tmp when
-  // unset or empty) in a directory named after the test; each call makes
+  // A new, empty directory for this test alone, under $TEST_TMPDIR, else
+  // $TMPDIR, else /tmp, in a directory named after the test; each call makes
   // another. All of them are removed with their contents after the
   // clean-ups. A directory that cannot be made ends the test as failed,
   // with the reason; one that cannot be removed fails it. The call site is

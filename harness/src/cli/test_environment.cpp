@@ -50,7 +50,6 @@ std::optional<TestEnvironment> ReadTestEnvironment(
       !only.empty()) {
     result.test_only = std::string(only);
   }
-  result.tmpdir = Lookup(environment, "TEST_TMPDIR");
   result.github_workspace = Lookup(environment, "GITHUB_WORKSPACE");
   return result;
 }

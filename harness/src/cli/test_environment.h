@@ -11,7 +11,6 @@
 //                                         normally
 //   TESTBRIDGE_TEST_ONLY                  the -test.run pattern when none is
 //                                         given on the command line
-//   TEST_TMPDIR                           the base of temporary directories
 //   GITHUB_WORKSPACE                      the checkout that the paths of CI
 //                                         annotations are relative to
 // The command line wins over the environment where both say the same thing.
@@ -33,7 +32,6 @@ struct TestEnvironment {
   std::string xml_output_file;
   std::string premature_exit_file;
   std::optional<std::string> test_only;
-  std::string tmpdir;
   std::string github_workspace;
 };
 

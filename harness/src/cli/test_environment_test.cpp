@@ -18,7 +18,6 @@ TEST(ReadTestEnvironmentTest, NothingSetReadsAsNothing) {
   EXPECT_EQ(env->xml_output_file, "");
   EXPECT_EQ(env->premature_exit_file, "");
   EXPECT_EQ(env->shard_status_file, "");
-  EXPECT_EQ(env->tmpdir, "");
 }
 
 TEST(ReadTestEnvironmentTest, ReadsEveryVariable) {
@@ -27,8 +26,7 @@ TEST(ReadTestEnvironmentTest, ReadsEveryVariable) {
       Env{"TEST_TOTAL_SHARDS=3", "TEST_SHARD_INDEX=2",
           "TEST_SHARD_STATUS_FILE=/o/test.shard", "XML_OUTPUT_FILE=/o/test.xml",
           "TEST_PREMATURE_EXIT_FILE=/o/premature",
-          "TESTBRIDGE_TEST_ONLY=TestA|TestB", "TEST_TMPDIR=/t",
-          "GITHUB_WORKSPACE=/w"},
+          "TESTBRIDGE_TEST_ONLY=TestA|TestB", "GITHUB_WORKSPACE=/w"},
       error);
   ASSERT_TRUE(env.has_value()) << error;
   EXPECT_EQ(env->shard, (Shard{2, 3}));
@@ -36,7 +34,6 @@ TEST(ReadTestEnvironmentTest, ReadsEveryVariable) {
   EXPECT_EQ(env->xml_output_file, "/o/test.xml");
   EXPECT_EQ(env->premature_exit_file, "/o/premature");
   EXPECT_EQ(env->test_only, "TestA|TestB");
-  EXPECT_EQ(env->tmpdir, "/t");
   EXPECT_EQ(env->github_workspace, "/w");
 }
 

@@ -31,8 +31,13 @@ std::string SafeName(std::string_view name) {
 }  // namespace
 
 std::string TempParent() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  // A test runner's own directory for the test (Bazel's TEST_TMPDIR) comes
+  // first: it is private to this run and cleaned up with it.
+  for (const char* variable : {"TEST_TMPDIR", "TMPDIR"}) {
+    const char* dir = std::getenv(variable);
+    if (dir != nullptr && *dir != '\0') return dir;
+  }
+  return "/tmp";
 }
 
 TempDirs::TempDirs(std::string_view test_name, std::string parent)

@@ -1,10 +1,10 @@
 // The temporary directories of one test (TestContext::TempDir).
 //
 // The first directory asked for makes the test's own root, a new directory
-// named after the test under the parent (from $TMPDIR, /tmp when that is
-// unset or empty); each call then makes a numbered directory inside it,
-// "001", "002", ... The runner removes the root with everything in it once
-// the test and its clean-ups are over.
+// named after the test under the parent ($TEST_TMPDIR, else $TMPDIR, else
+// /tmp; an empty variable counts as unset); each call then makes a numbered
+// directory inside it, "001", "002", ... The runner removes the root with
+// everything in it once the test and its clean-ups are over.
 #ifndef HARNESS_SRC_RUN_TEMP_DIR_H_
 #define HARNESS_SRC_RUN_TEMP_DIR_H_
 
@@ -15,7 +15,7 @@
 
 namespace harness::detail {
 
-// $TMPDIR, or /tmp when it is unset or empty.
+// $TEST_TMPDIR, or $TMPDIR, or /tmp: the first that is set and not empty.
 std::string TempParent();
 
 class TempDirs {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +28,44 @@ class TempDirsTest : public ::testing::Test {
 
   fs::path parent_;
 };
+
+// The test runner's directory first, then TMPDIR, then /tmp; an empty
+// value counts as unset.
+TEST(TempParentTest, TestRunnerDirectoryThenTmpdirThenSlashTmp) {
+  struct Case {
+    const char* test_tmpdir;  // null: unset
+    const char* tmpdir;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"/runner", "/tmp-env", "/runner"},
+      {nullptr, "/tmp-env", "/tmp-env"},
+      {"", "/tmp-env", "/tmp-env"},
+      {nullptr, nullptr, "/tmp"},
+      {"", "", "/tmp"},
+      {"/runner", nullptr, "/runner"},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  };
+  const char* saved_test = std::getenv("TEST_TMPDIR");
+  const std::string saved_test_value = saved_test ? saved_test : "";
+  const char* saved = std::getenv("TMPDIR");
+  const std::string saved_value = saved ? saved : "";
+  const bool had_test = saved_test != nullptr;
+  const bool had = saved != nullptr;
+  for (const Case& c : kCases) {
+    set("TEST_TMPDIR", c.test_tmpdir);
+    set("TMPDIR", c.tmpdir);
+    EXPECT_EQ(TempParent(), c.want);
+  }
+  set("TEST_TMPDIR", had_test ? saved_test_value.c_str() : nullptr);
+  set("TMPDIR", had ? saved_value.c_str() : nullptr);
+}
 
 TEST_F(TempDirsTest, EachCallMakesANewEmptyDirectoryAllRemovedAtOnce) {
   TempDirs dirs("TestParse/odd name#01", parent_.string());
