@@ -18,6 +18,10 @@
 # benchmark's run, which selects no test on purpose, prints the verdict and
 # nothing else. (So a benchmark's test cannot tell when the suite also
 # printed something of its own before the harness started.)
+#
+# Each test runs through HarnessRunTest.cmake, which also fails it when the
+# run ends with status 0 but without its verdict line (a test that called
+# _exit or exec).
 cmake_minimum_required(VERSION 3.25)
 include("${suite_settings}")
 
@@ -96,6 +100,9 @@ string(REPLACE "\\" "${backslash}" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 
 harness_bracket("${suite_executable}" executable)
+harness_bracket("${CMAKE_COMMAND}" cmake_command)
+harness_bracket("${CMAKE_CURRENT_LIST_DIR}/HarnessRunTest.cmake" run_test)
+set(runner "${cmake_command} -P ${run_test}")
 # What a suite prints when the pattern selected nothing.
 set(test_selected_nothing "testing: warning: no tests to run")
 set(benchmark_selected_nothing "^PASS\n$")
@@ -145,7 +152,7 @@ foreach(line IN LISTS lines)
   endif()
   harness_bracket("${suite_package}/${name}" ctest_name)
   string(APPEND script
-         "add_test(${ctest_name} ${command})\n"
+         "add_test(${ctest_name} ${runner} ${command})\n"
          "set_tests_properties(${ctest_name} PROPERTIES ${properties})\n")
   if(kind STREQUAL "benchmark")
     string(APPEND script

@@ -47,6 +47,7 @@ install(FILES "${PROJECT_BINARY_DIR}/orvane-harness-config.cmake"
               "${PROJECT_BINARY_DIR}/orvane-harness-config-version.cmake"
               "${CMAKE_CURRENT_LIST_DIR}/HarnessSuite.cmake"
               "${CMAKE_CURRENT_LIST_DIR}/HarnessDiscoverTests.cmake"
+              "${CMAKE_CURRENT_LIST_DIR}/HarnessRunTest.cmake"
         DESTINATION "${orvane_cmake_dir}")
 
 # The way from the pkgconfig directory back up to the prefix, e.g. ../..

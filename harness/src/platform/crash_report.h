@@ -30,7 +30,8 @@ void WritePendingStandardOutput();
 // to standard error.
 void SetCrashReportLines(bool enabled);
 
-// Installs the handlers; called once, before the first routine runs.
+// Installs the handlers; called before the first routine runs and again
+// before each one, undoing handlers that a routine installed itself.
 void InstallCrashHandlers();
 
 // Gives the calling thread an alternate signal stack for as long as it

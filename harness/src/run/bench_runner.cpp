@@ -82,7 +82,7 @@ LastCall Call(ChildRoutine<BenchContext>& routine, BenchState& state,
   state.CallStarted(lock);
   BenchContext b(state, n);
   const auto start = Clock::now();
-  InvokeRoutine(state, [&] {
+  InvokeRoutine(state, "benchmark", [&] {
     state.ResetTimer();
     state.StartTimer();
     routine.Call(b);
@@ -208,6 +208,8 @@ class Runner final : public SubBenchmarkRunner {
       const std::int64_t procs = settings_.procs.front();
       const auto start = Clock::now();
       const std::string display_name = DisplayName(item.name, procs);
+      // A routine may have installed handlers of its own.
+      InstallCrashHandlers();
       const RunningRoutine running(display_name);
       reporter_.MeasurementStarted(StartOf(item, procs));
       state = Probe(item, procs);
@@ -219,6 +221,7 @@ class Runner final : public SubBenchmarkRunner {
       for (std::uint64_t round = 0; round < settings_.count; ++round) {
         const auto start = Clock::now();
         const std::string display_name = DisplayName(item.name, procs);
+        InstallCrashHandlers();
         const RunningRoutine running(display_name);
         LimitProcs(procs);
         if (!first) {

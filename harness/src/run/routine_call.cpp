@@ -26,8 +26,11 @@ std::string DescribeEscapedException(std::exception_ptr exception) {
   try {
     std::rethrow_exception(exception);
   } catch (const std::exception& e) {
-    text += ": ";
-    text += e.what();
+    // what() may break its contract and return null.
+    if (const char* what = e.what(); what != nullptr) {
+      text += ": ";
+      text += what;
+    }
   } catch (...) {
   }
   text.push_back('\n');

@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "crash_report.h"
@@ -28,9 +29,12 @@ std::string DescribeEscapedException(std::exception_ptr exception);
 std::string DescribeSwallowedEnd(bool skip);
 
 // Calls `call()` on the calling thread, bound to `state`, and turns the ways
-// a routine can end abnormally into its outcome.
+// a routine can end abnormally into its outcome. `kind` ("test",
+// "benchmark") names the routine in the log entries. A routine that ends
+// its own thread (pthread_exit, or a cancellation) did not finish: it fails,
+// and its thread goes on ending.
 template <typename Call>
-void InvokeRoutine(RunState& state, Call&& call) {
+void InvokeRoutine(RunState& state, std::string_view kind, Call&& call) {
   state.BindToCurrentThread();
   const int thrown_before = state.EndRoutinesThrown();
   int reached_here = 0;
@@ -39,7 +43,12 @@ void InvokeRoutine(RunState& state, Call&& call) {
   } catch (const EndRoutine&) {
     reached_here = 1;
   } catch (abi::__forced_unwind&) {
-    throw;  // pthread_exit unwinding the thread: it must go on
+    state.MarkFailed();
+    state.AddLog("the " + std::string(kind) +
+                     " ended its own thread (pthread_exit or cancellation) "
+                     "instead of returning\n",
+                 nullptr, 0);
+    throw;  // the unwinding must go on, or the thread cannot end
   } catch (...) {
     state.MarkFailed();
     state.AddLog(DescribeEscapedException(std::current_exception()), nullptr,

@@ -36,7 +36,7 @@ void TestResources::Release(RunState& state) {
       cleanups_.pop_back();
     }
     // A clean-up may register more; they run next, as the newest.
-    InvokeRoutine(state, cleanup);
+    InvokeRoutine(state, "test", cleanup);
   }
   std::lock_guard lock(mutex_);
   std::string error;

@@ -120,6 +120,8 @@ class Runner final : public SubtestRunner {
     TestState::Phase phase;
     std::thread thread;
     {
+      // A test may have installed handlers of its own.
+      InstallCrashHandlers();
       const RunningRoutine running(state.Name(), &state.KeptLog(),
                                    &state.KeptLogChanging());
       thread = std::thread([this, run] {
@@ -140,7 +142,7 @@ class Runner final : public SubtestRunner {
     TestState& state = run.state;
     TestContext t(state);
     state.StartClock();
-    InvokeRoutine(state, [&] { run.routine->Call(t); });
+    InvokeRoutine(state, "test", [&] { run.routine->Call(t); });
     // Its parallel subtests may need the slot it held.
     if (state.Parallel()) slots_.Release();
     state.Children().JoinAll();
