@@ -198,14 +198,14 @@ void StdoutCapture::Consume(std::string_view bytes) {
         bytes.substr(0, ends_line ? line_feed + 1 : bytes.size());
     bytes.remove_prefix(piece.size());
     if (ends_line && pending_.empty() && piece.size() <= kMaxPending) {
-      output_(piece);
+      output_(*this, piece);
       continue;
     }
     pending_.append(piece);
     while (pending_.size() > kMaxPending) {
       const std::size_t cut =
           WithoutCutSequence(std::string_view(pending_).substr(0, kMaxPending));
-      output_(std::string_view(pending_).substr(0, cut));
+      output_(*this, std::string_view(pending_).substr(0, cut));
       pending_.erase(0, cut);
     }
     if (ends_line) HandOnPending();
@@ -214,7 +214,7 @@ void StdoutCapture::Consume(std::string_view bytes) {
 
 void StdoutCapture::HandOnPending() {
   if (pending_.empty()) return;
-  output_(pending_);
+  output_(*this, pending_);
   pending_.clear();
 }
 

@@ -34,7 +34,10 @@ class StdoutCapture {
   // Receives captured text under the capture's lock: a whole line with its
   // line feed, the part of a line written so far when an event must follow
   // it, or a piece of a very long line, cut between UTF-8 sequences.
-  using Output = std::function<void(std::string_view text)>;
+  // `capture` is the capture itself, for writing the report: text can come
+  // before Start has returned its pointer to the caller.
+  using Output =
+      std::function<void(const StdoutCapture& capture, std::string_view text)>;
 
   // Starts capturing, handing text to `output`. Returns null and sets `error`
   // when a pipe or a thread cannot be made; standard output is then left as

@@ -36,7 +36,10 @@ std::unique_ptr<JsonReporter> JsonReporter::Start(std::string_view package_path,
                                                   std::string& error) {
   std::unique_ptr<JsonReporter> reporter(new JsonReporter(package_path));
   reporter->capture_ = StdoutCapture::Start(
-      [r = reporter.get()](std::string_view text) { r->OnOutput(text); },
+      [r = reporter.get()](const StdoutCapture& capture,
+                           std::string_view text) {
+        r->OnOutput(capture, text);
+      },
       error);
   if (reporter->capture_ == nullptr) return nullptr;
   SetCrashReportLines(false);
@@ -53,6 +56,13 @@ JsonReporter::Routine JsonReporter::Innermost() const {
 template <typename Fill>
 void JsonReporter::Write(std::string_view action, const Routine& routine,
                          Fill&& fill) {
+  WriteTo(*capture_, action, routine, std::forward<Fill>(fill));
+}
+
+template <typename Fill>
+void JsonReporter::WriteTo(const StdoutCapture& capture,
+                           std::string_view action, const Routine& routine,
+                           Fill&& fill) {
   line_.clear();
   JsonObject event(line_);
   event.String("action", action);
@@ -61,7 +71,7 @@ void JsonReporter::Write(std::string_view action, const Routine& routine,
   }
   std::forward<Fill>(fill)(event);
   event.EndLine();
-  capture_->WriteReport(line_);
+  capture.WriteReport(line_);
 }
 
 template <typename Fill>
@@ -178,9 +188,10 @@ void JsonReporter::Add(const LogEntry& entry) {
   });
 }
 
-void JsonReporter::OnOutput(std::string_view text) {
-  Write("output", Innermost(),
-        [&](JsonObject& event) { event.String("output", text); });
+void JsonReporter::OnOutput(const StdoutCapture& capture,
+                            std::string_view text) {
+  WriteTo(capture, "output", Innermost(),
+          [&](JsonObject& event) { event.String("output", text); });
 }
 
 void JsonReporter::Begin(std::string_view kind, std::string_view name,

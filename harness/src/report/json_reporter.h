@@ -58,7 +58,7 @@ class JsonReporter final : public Reporter, private LogSink {
   explicit JsonReporter(std::string_view package_path);
 
   void Add(const LogEntry& entry) override;
-  void OnOutput(std::string_view text);
+  void OnOutput(const StdoutCapture& capture, std::string_view text);
   // The innermost routine running, or none.
   Routine Innermost() const;
   // Writes one event: its action, the name and processor count of `routine`
@@ -67,6 +67,11 @@ class JsonReporter final : public Reporter, private LogSink {
   // been written, and names the innermost routine running.
   template <typename Fill>
   void Write(std::string_view action, const Routine& routine, Fill&& fill);
+  // Write, through `capture`: the output of the capture's reader may come
+  // before capture_ is set.
+  template <typename Fill>
+  void WriteTo(const StdoutCapture& capture, std::string_view action,
+               const Routine& routine, Fill&& fill);
   template <typename Fill>
   void Event(std::string_view action, Fill&& fill);
   void Begin(std::string_view kind, std::string_view name, std::int64_t procs);
