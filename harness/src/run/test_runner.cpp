@@ -1,5 +1,7 @@
 #include "test_runner.h"
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -142,7 +144,20 @@ class Runner final : public SubtestRunner {
     TestState& state = run.state;
     TestContext t(state);
     state.StartClock();
-    InvokeRoutine(state, "test", [&] { run.routine->Call(t); });
+    try {
+      InvokeRoutine(state, "test", [&] { run.routine->Call(t); });
+    } catch (abi::__forced_unwind&) {
+      // The routine ended its thread (pthread_exit): the test is over all the
+      // same, and the runner waits for it to say so.
+      End(run);
+      throw;
+    }
+    End(run);
+  }
+
+  // Everything after the routine: its subtests, its clean-ups, its report.
+  void End(TestRun& run) {
+    TestState& state = run.state;
     // Its parallel subtests may need the slot it held.
     if (state.Parallel()) slots_.Release();
     state.Children().JoinAll();
