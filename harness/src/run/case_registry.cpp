@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "base_name.h"
 #include "harness/registration.h"
 
 namespace harness::detail {
@@ -12,11 +13,6 @@ namespace {
 Declarations& Collected() {
   static Declarations declared;
   return declared;
-}
-
-std::string_view BaseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == path.npos ? path : path.substr(slash + 1);
 }
 
 auto OrderKey(SourcePlace place) {
