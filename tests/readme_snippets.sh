@@ -4,8 +4,9 @@
 #   readme_snippets.sh README SOURCE...
 #
 # Each source marks the parts the README quotes with a line
-# "// readme-begin NAME" before and "// readme-end NAME" after; the lines in
-# between must appear in the README as they are, one after another.
+# "// readme-begin NAME" before and "// readme-end NAME" after ("#" instead
+# of "//" in CMake files); the lines in between must appear in the README as
+# they are, one after another.
 set -uo pipefail
 
 readme=$1
@@ -13,13 +14,15 @@ shift
 text=$(<"$readme")
 failed=0
 for source in "$@"; do
-  names=$(sed -n 's|^// readme-begin \(.*\)$|\1|p' "$source")
+  mark='//'
+  [[ $source == *.cmake || $(basename "$source") == CMakeLists.txt ]] && mark='#'
+  names=$(sed -n "s|^$mark readme-begin \\(.*\\)\$|\\1|p" "$source")
   if [[ -z $names ]]; then
     echo "$source: no readme-begin mark"
     failed=1
   fi
   for name in $names; do
-    snippet=$(sed -n "\\|^// readme-begin $name\$|,\\|^// readme-end $name\$|p" \
+    snippet=$(sed -n "\\|^$mark readme-begin $name\$|,\\|^$mark readme-end $name\$|p" \
       "$source" | sed '1d;$d')
     if [[ -z $snippet ]]; then
       echo "$source: the part \"$name\" is empty or not closed"
