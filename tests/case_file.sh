@@ -15,7 +15,8 @@
 #   @@ stderr
 #   ...
 #
-# A runner sets `executable` and `case_file`, then sources this file. That
+# A runner sets `executable` and `case_file`, and optionally `extra_args`,
+# arguments that go after the case's own, then sources this file. That
 # gives it a scratch folder $work, removed on exit, with the expected streams
 # in $work/expected.out and $work/expected.err (empty where the case has
 # none), and the functions below. Each runner reads its own further settings
@@ -28,6 +29,7 @@ trap 'rm -rf "$work"' EXIT
 setting() { sed -n "s/^# $1: //p" "$case_file" | head -n 1; }
 
 eval "case_args=($(setting args))"
+case_args+=(${extra_args+"${extra_args[@]}"})
 eval "case_environment=($(setting env))"
 case_status=$(setting status)
 

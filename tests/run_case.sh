@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs one process-test case and compares what the program did with it.
 #
-#   run_case.sh EXECUTABLE CASE-FILE
+#   run_case.sh EXECUTABLE CASE-FILE [EXTRA-ARG...]
+#
+# Extra arguments go after the case's own: a run that must report exactly
+# what the case expects under other flags (-test.isolate) shares its file.
 #
 # The case file is read as case_file.sh describes; besides args, env and
 # status, this runner reads:
@@ -19,6 +22,8 @@ set -uo pipefail
 
 executable=$1
 case_file=$2
+shift 2
+extra_args=("$@")
 source "$(dirname "$0")/case_file.sh"
 
 stdout_is=$(setting stdout-is)

@@ -2,7 +2,9 @@
 # Runs one case of the JSON report (-test.v=json) and checks what the program
 # wrote, event by event.
 #
-#   json_case.sh EXECUTABLE CASE-FILE
+#   json_case.sh EXECUTABLE CASE-FILE [EXTRA-ARG...]
+#
+# Extra arguments go after the case's own, as for run_case.sh.
 #
 # The case file is read as ../case_file.sh describes; besides args, env and
 # status, this runner reads:
@@ -28,6 +30,8 @@ command -v jq >/dev/null || { echo "jq is needed: apt-get install jq" >&2; exit 
 
 executable=$1
 case_file=$2
+shift 2
+extra_args=("$@")
 here=$(dirname "$0")
 source "$here/../case_file.sh"
 

@@ -10,8 +10,10 @@
 
 #include <array>
 #include <charconv>
+#include <limits>
 #include <optional>
 
+#include "byte_size.h"
 #include "duration.h"
 #include "quote.h"
 
@@ -29,6 +31,7 @@ struct Flag {
   std::string_view description;   // one line for the listing
   std::string_view default_text;  // empty when the default is zero or empty
   Setter set;
+  bool hidden = false;  // left out of the listing: not for users
 };
 
 std::optional<bool> ParseBool(std::string_view text) {
@@ -116,7 +119,9 @@ std::optional<std::string> SetBenchTime(std::string_view value,
 
 // The base follows from the prefix, as in a C++ literal: 0x or 0X for hex,
 // 0o or 0O and a plain leading 0 for octal, 0b or 0B for binary. No sign.
-std::optional<std::string> SetCount(std::string_view value, Options& options) {
+// Sets `count`, or returns why the text is refused.
+std::optional<std::string> ParseUnsigned(std::string_view value,
+                                         std::uint64_t& count) {
   std::string_view digits = value;
   int base = 10;
   if (digits.size() >= 2 && digits[0] == '0') {
@@ -141,7 +146,6 @@ std::optional<std::string> SetCount(std::string_view value, Options& options) {
         digits.remove_prefix(1);
     }
   }
-  std::uint64_t count = 0;
   auto [end, error] = std::from_chars(
       digits.data(), digits.data() + digits.size(), count, base);
   if (digits.empty() || end != digits.data() + digits.size() ||
@@ -149,15 +153,40 @@ std::optional<std::string> SetCount(std::string_view value, Options& options) {
     return "parse error";
   }
   if (error == std::errc::result_out_of_range) return "value out of range";
-  options.count = count;
   return std::nullopt;
 }
 
-std::optional<std::string> SetTimeout(std::string_view value,
-                                      Options& options) {
-  std::optional<std::chrono::nanoseconds> timeout = ParseDuration(value);
-  if (!timeout) return "parse error";
-  options.timeout = *timeout;
+std::optional<std::string> SetCount(std::string_view value, Options& options) {
+  return ParseUnsigned(value, options.count);
+}
+
+std::optional<std::string> SetIsolateProcs(std::string_view value,
+                                           Options& options) {
+  std::uint64_t procs = 0;
+  if (std::optional<std::string> reason = ParseUnsigned(value, procs)) {
+    return reason;
+  }
+  if (procs > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+    return "value out of range";
+  }
+  options.isolate_procs = static_cast<int>(procs);
+  return std::nullopt;
+}
+
+template <std::chrono::nanoseconds Options::*kMember>
+std::optional<std::string> SetDuration(std::string_view value,
+                                       Options& options) {
+  std::optional<std::chrono::nanoseconds> duration = ParseDuration(value);
+  if (!duration) return "parse error";
+  options.*kMember = *duration;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetMemoryLimit(std::string_view value,
+                                          Options& options) {
+  std::optional<std::uint64_t> bytes = ParseByteSize(value);
+  if (!bytes) return "invalid size";
+  options.memory_limit = *bytes;
   return std::nullopt;
 }
 
@@ -191,7 +220,7 @@ std::optional<std::string> SetParallel(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 18> kFlags{{
+constexpr std::array<Flag, 23> kFlags{{
     {"test.annotate", false, "kind",
      "also write each log entry of a failed test to standard error as a CI "
      "annotation; the kind is github",
@@ -211,6 +240,9 @@ constexpr std::array<Flag, 18> kFlags{{
      "measure each benchmark for time, or for exactly N iterations when "
      "written Nx",
      "1s", SetBenchTime},
+    // Set by an isolated run for its children.
+    {"test.child", false, "token", "", "", SetText<&Options::child_token>,
+     true},
     {"test.count", false, "n",
      "run each test and measure each benchmark n times", "1", SetCount},
     {"test.cpu", false, "list",
@@ -219,6 +251,10 @@ constexpr std::array<Flag, 18> kFlags{{
      "", SetText<&Options::cpu>},
     {"test.failfast", true, "", "start no new test once a test has failed", "",
      SetBool<&Options::failfast>},
+    {"test.isolate", true, "",
+     "run each test, and each benchmark, in a child process of its own, so "
+     "that a crash, an exit or a hang fails that test and the run goes on",
+     "", SetBool<&Options::isolate>},
     {"test.junit", false, "file",
      "also write the report as JUnit XML to file, well-formed even when the "
      "run is cut short",
@@ -227,10 +263,18 @@ constexpr std::array<Flag, 18> kFlags{{
      "list the tests and then the benchmarks whose names match pattern, one "
      "per line, and run nothing",
      "", SetOptionalText<&Options::list>},
+    {"test.memlimit", false, "size",
+     "with -test.isolate, kill a test or benchmark whose resident memory "
+     "exceeds size bytes, or size with a K, M or G suffix; 0 means no limit",
+     "", SetMemoryLimit},
     {"test.parallel", false, "n",
      "run at most n of the tests that call Parallel at once; by default as "
      "many as the processor count being applied",
      "", SetParallel},
+    {"test.procs", false, "n",
+     "with -test.isolate, run up to n tests at once, each in its own process; "
+     "0 means one per processor",
+     "1", SetIsolateProcs},
     {"test.run", false, "pattern",
      "run only the tests whose names match pattern", "",
      SetOptionalText<&Options::run>},
@@ -250,9 +294,13 @@ constexpr std::array<Flag, 18> kFlags{{
     {"test.skip", false, "pattern",
      "leave out the tests and benchmarks whose names match pattern", "",
      SetText<&Options::skip>},
+    {"test.testtimeout", false, "duration",
+     "with -test.isolate, stop a test that runs for longer than duration "
+     "(SIGTERM, then SIGKILL) and report it failed; 0 means no limit",
+     "", SetDuration<&Options::test_timeout>},
     {"test.timeout", false, "duration",
      "abandon the tests once they have run for duration; 0 means no limit", "",
-     SetTimeout},
+     SetDuration<&Options::timeout>},
     {"test.v", true, "",
      "report each test as it starts and ends, with its log; -test.v=json "
      "writes the report as JSON events, one per line",
@@ -286,6 +334,7 @@ ParseResult ParseCommandLine(std::span<const char* const> args) {
     if (arg.size() < 2 || arg[0] != '-') break;
     std::string_view name = arg.substr(1);
     if (name == "-") break;
+    result.flag_args = i + 1;
     if (name[0] == '-') name.remove_prefix(1);
     if (name.empty() || name[0] == '-' || name[0] == '=') {
       return Failure("bad flag syntax: " + std::string(arg));
@@ -317,6 +366,7 @@ ParseResult ParseCommandLine(std::span<const char* const> args) {
         return Failure("flag needs an argument: -" + std::string(name));
       }
       value = args[++i];
+      result.flag_args = i + 1;
     }
     if (std::optional<std::string> reason = flag->set(*value, result.options)) {
       return Failure("invalid value " + Quote(*value) + " for flag -" +
@@ -329,6 +379,7 @@ ParseResult ParseCommandLine(std::span<const char* const> args) {
 std::string Usage(std::string_view program) {
   std::string out = "Usage of " + std::string(program) + ":\n";
   for (const Flag& flag : kFlags) {
+    if (flag.hidden) continue;
     out += "  -";
     out += flag.name;
     if (!flag.value_name.empty()) {

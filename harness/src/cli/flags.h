@@ -40,13 +40,13 @@ struct Options {
   // -test.run; empty selects every test, and so does a run without it
   // unless the environment gives a pattern (test_environment.h).
   std::optional<std::string> run;
-  std::string skip;         // -test.skip, empty skips nothing
-  std::string bench;        // -test.bench, empty runs no benchmark
-  BenchTime benchtime;      // -test.benchtime
-  bool benchmem = false;    // -test.benchmem
+  std::string skip;            // -test.skip, empty skips nothing
+  std::string bench;           // -test.bench, empty runs no benchmark
+  BenchTime benchtime;         // -test.benchtime
+  bool benchmem = false;       // -test.benchmem
   bool benchcounters = false;  // -test.benchcounters
-  std::uint64_t count = 1;  // -test.count
-  std::string cpu;          // -test.cpu, parsed later by ParseCpuList
+  std::uint64_t count = 1;     // -test.count
+  std::string cpu;             // -test.cpu, parsed later by ParseCpuList
   bool verbose = false;     // -test.v or -test.v=true: the verbose text report
   bool json = false;        // -test.v=json: the JSON report instead of text
   bool failfast = false;    // -test.failfast
@@ -61,6 +61,14 @@ struct Options {
   std::optional<Shard> shard;    // -test.shard
   std::string junit;             // -test.junit, empty writes none
   bool annotate_github = false;  // -test.annotate=github
+  // -test.isolate: each test and benchmark in a child process of its own.
+  bool isolate = false;
+  int isolate_procs = 1;  // -test.procs: children at once; 0 for one per CPU
+  std::chrono::nanoseconds test_timeout{0};  // -test.testtimeout, <= 0: none
+  std::uint64_t memory_limit = 0;            // -test.memlimit in bytes, 0: none
+  // -test.child: set by an isolated run for its children, never by a user;
+  // the token that marks the records of the child's report.
+  std::string child_token;
 };
 
 struct ParseResult {
@@ -72,13 +80,17 @@ struct ParseResult {
   Status status = Status::kOk;
   Options options;
   std::string error;  // one line, without its line feed
+  // How many of the arguments, from the first, were flags and their values;
+  // the "--" or the argument that ended them is not counted. An isolated run
+  // passes these on to its children.
+  std::size_t flag_args = 0;
 };
 
 // Parses `args`, the arguments after the program name.
 ParseResult ParseCommandLine(std::span<const char* const> args);
 
-// "Usage of <program>:\n" followed by every flag with its kind, default and a
-// one-line description, as printed on standard error.
+// "Usage of <program>:\n" followed by every flag but -test.child with its kind,
+// default and a one-line description, as printed on standard error.
 std::string Usage(std::string_view program);
 
 }  // namespace harness::detail

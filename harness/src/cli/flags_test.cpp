@@ -45,7 +45,10 @@ std::string Describe(const Options& o) {
       << " list=" << (o.list ? Quote(*o.list) : "none") << " shard="
       << (o.shard ? std::to_string(o.shard->index) + "/" +
                         std::to_string(o.shard->total)
-                  : "none");
+                  : "none")
+      << " isolate=" << o.isolate << " procs=" << o.isolate_procs
+      << " testtimeout=" << FormatDuration(o.test_timeout)
+      << " memlimit=" << o.memory_limit << " child=" << Quote(o.child_token);
   return out.str();
 }
 
@@ -194,6 +197,21 @@ const AcceptCase kAccepted[] = {
     {{"-test.timeout=0"}, [](Options&) {}},
     {{"-test.timeout=-1s"},
      [](Options& o) { o.timeout = nanoseconds{-1'000'000'000}; }},
+    // Isolation.
+    {{"-test.isolate"}, [](Options& o) { o.isolate = true; }},
+    {{"-test.procs=0"}, [](Options& o) { o.isolate_procs = 0; }},
+    {{"-test.procs", "0x10"}, [](Options& o) { o.isolate_procs = 16; }},
+    {{"-test.procs=2147483647"},
+     [](Options& o) { o.isolate_procs = 2147483647; }},
+    {{"-test.testtimeout=1m"},
+     [](Options& o) { o.test_timeout = nanoseconds{60'000'000'000}; }},
+    {{"-test.memlimit=64M"}, [](Options& o) { o.memory_limit = 64u << 20; }},
+    {{"-test.memlimit", "0"}, [](Options&) {}},
+    {{"-test.child=42.beef"}, [](Options& o) { o.child_token = "42.beef"; }},
+    // A later flag overrides an earlier one, as an isolated run's children
+    // rely on.
+    {{"-test.run=A", "-test.timeout=1s", "-test.run=^B$", "-test.timeout=0"},
+     [](Options& o) { o.run = "^B$"; }},
     // "--" ends the flags and is consumed.
     {{"--"}, [](Options&) {}},
     {{"-test.v", "--", "-test.run=X"}, [](Options& o) { o.verbose = true; }},
@@ -380,6 +398,20 @@ const RejectCase kRejected[] = {
      R"(invalid value "0x1/3" for flag -test.shard: the shard index is not a number)"},
     {{"-test.shard=1/18446744073709551616"},
      R"(invalid value "1/18446744073709551616" for flag -test.shard: the shard total is not a number)"},
+    // Isolation.
+    {{"-test.isolate=2"},
+     R"(invalid boolean value "2" for -test.isolate: parse error)"},
+    {{"-test.procs=-1"},
+     R"(invalid value "-1" for flag -test.procs: parse error)"},
+    {{"-test.procs=2147483648"},
+     R"(invalid value "2147483648" for flag -test.procs: value out of range)"},
+    {{"-test.testtimeout=5"},
+     R"(invalid value "5" for flag -test.testtimeout: parse error)"},
+    {{"-test.memlimit=64MB"},
+     R"(invalid value "64MB" for flag -test.memlimit: invalid size)"},
+    {{"-test.memlimit=-1"},
+     R"(invalid value "-1" for flag -test.memlimit: invalid size)"},
+    {{"-test.procs"}, "flag needs an argument: -test.procs"},
     // Timeouts.
     {{"-test.timeout=bogus"},
      R"(invalid value "bogus" for flag -test.timeout: parse error)"},
@@ -396,6 +428,25 @@ TEST(ParseCommandLineTest, Rejected) {
     ParseResult result = Parse(c.args);
     EXPECT_EQ(result.status, Status::kError) << Join(c.args);
     EXPECT_EQ(result.error, c.error) << Join(c.args);
+  }
+}
+
+TEST(ParseCommandLineTest, CountsTheArgumentsThatWereFlags) {
+  const struct {
+    Args args;
+    std::size_t flag_args;
+  } cases[] = {
+      {{}, 0},
+      {{"-test.v", "-test.run", "X"}, 3},
+      {{"-test.run=X", "--", "-test.v"}, 1},
+      {{"-test.v", "foo", "-test.run=X"}, 1},
+      {{"-", "-test.v"}, 0},
+      {{"-test.count", "2", ""}, 2},
+  };
+  for (const auto& c : cases) {
+    ParseResult result = Parse(c.args);
+    EXPECT_EQ(result.status, Status::kOk) << Join(c.args);
+    EXPECT_EQ(result.flag_args, c.flag_args) << Join(c.args);
   }
 }
 
@@ -429,14 +480,18 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
       {"  -test.count n", "(default " + std::to_string(Options{}.count) + ")"},
       {"  -test.cpu list", ""},
       {"  -test.failfast", ""},
+      {"  -test.isolate", ""},
       {"  -test.junit file", ""},
       {"  -test.list pattern", ""},
+      {"  -test.memlimit size", ""},
       {"  -test.parallel n", ""},
+      {"  -test.procs n", "(default 1)"},
       {"  -test.run pattern", ""},
       {"  -test.shard index/total", ""},
       {"  -test.short", ""},
       {"  -test.shuffle order", "(default off)"},
       {"  -test.skip pattern", ""},
+      {"  -test.testtimeout duration", ""},
       {"  -test.timeout duration", ""},
       {"  -test.v", ""},
   };

@@ -116,6 +116,30 @@ std::vector<std::vector<std::string>> SplitPattern(std::string_view pattern) {
   return alternatives;
 }
 
+std::string ExactNamePattern(std::string_view name) {
+  return "^" + RE2::QuoteMeta(name) + "$";
+}
+
+std::string NarrowPattern(std::string_view pattern, std::string_view name) {
+  const std::string exact = ExactNamePattern(name);
+  if (pattern.empty()) return exact;
+  std::string narrowed;
+  for (const std::vector<std::string>& elements : SplitPattern(pattern)) {
+    RE2::Options options;
+    options.set_log_errors(false);
+    const RE2 first(elements.front(), options);
+    if (!first.ok() || !RE2::PartialMatch(name, first)) continue;
+    if (!narrowed.empty()) narrowed += '|';
+    narrowed += exact;
+    for (std::size_t e = 1; e < elements.size(); ++e) {
+      narrowed += '/';
+      narrowed += elements[e];
+    }
+  }
+  // The name must have been selected; should it not be, nothing is.
+  return narrowed.empty() ? "^$" : narrowed;
+}
+
 NameFilter::NameFilter() = default;
 NameFilter::NameFilter(NameFilter&&) noexcept = default;
 NameFilter& NameFilter::operator=(NameFilter&&) noexcept = default;

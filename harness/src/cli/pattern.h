@@ -72,6 +72,19 @@ class NameFilter {
   std::vector<std::vector<std::unique_ptr<re2::RE2>>> alternatives_;
 };
 
+// A pattern that selects the name `name` of the first level and no other:
+// "^" and "$" around the name with every character that means something to
+// the split or to RE2 protected by a backslash.
+std::string ExactNamePattern(std::string_view name);
+
+// The pattern that selects, of the names `pattern` selects, exactly those
+// whose first level is `name`: each alternative whose first element matches
+// `name` with that element replaced by ExactNamePattern(name), the others
+// left out, so that the deeper levels still select as before. An empty
+// pattern gives ExactNamePattern(name); a pattern that does not select
+// `name` gives "^$". `pattern` is one that NameFilter::Compile accepted.
+std::string NarrowPattern(std::string_view pattern, std::string_view name);
+
 // The alternatives of `pattern`, each split into its elements, before any
 // regular expression is compiled. Exposed for testing.
 std::vector<std::vector<std::string>> SplitPattern(std::string_view pattern);

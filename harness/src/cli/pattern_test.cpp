@@ -259,5 +259,73 @@ TEST(NameFilterTest, HeavyElementsShareOneBudget) {
   EXPECT_TRUE(error.ends_with(": pattern too large - compile failed")) << error;
 }
 
+TEST(ExactNamePatternTest, SelectsTheNameAndNothingElse) {
+  // Names with what a pattern would split at or RE2 would read as syntax.
+  const std::string_view names[] = {
+      "TestA",       "TestA/sub", "A|B",       "a.b",  "a(b)c",   "[x]",
+      "back\\slash", "^$*+?{2}",  "ns::TestC", "Tëst", "TestA_B",
+  };
+  for (std::string_view name : names) {
+    const std::string pattern = ExactNamePattern(name);
+    std::string error;
+    const std::optional<NameFilter> filter =
+        NameFilter::Compile(pattern, "-test.run", error);
+    ASSERT_TRUE(filter.has_value()) << pattern << ": " << error;
+    EXPECT_TRUE(filter->Selects(name)) << pattern;
+    for (std::string_view other : names) {
+      if (other == name) continue;
+      EXPECT_FALSE(filter->Selects(other)) << pattern << " selects " << other;
+    }
+    const std::string longer = std::string(name) + "x";
+    EXPECT_FALSE(filter->Selects(longer)) << pattern;
+    EXPECT_FALSE(filter->Selects("x" + std::string(name))) << pattern;
+  }
+}
+
+TEST(NarrowPatternTest, KeepsTheDeeperLevelsOfTheAlternativesThatMatch) {
+  const struct {
+    std::string_view pattern;
+    std::string_view name;
+    std::string_view want;
+  } cases[] = {
+      {"", "TestA", "^TestA$"},
+      {"TestA", "TestA", "^TestA$"},
+      {"Test", "TestA", "^TestA$"},
+      {"^TestA$/sub/x", "TestA", "^TestA$/sub/x"},
+      {"TestA/one|TestB/two|A/three", "TestA", "^TestA$/one|^TestA$/three"},
+      {"TestB/two", "TestA", "^$"},
+      {"/empty", "TestA", "^TestA$/empty"},
+      {"Test[AB]/(x|y)/z", "TestB", "^TestB$/(x|y)/z"},
+      {"Test A/with space", "Test_A", "^Test_A$/with_space"},
+      {"TestA", "a/b", "^$"},
+      {"a\\/b/c", "a/b", "^a\\/b$/c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NarrowPattern(c.pattern, c.name), c.want)
+        << c.pattern << " for " << c.name;
+  }
+}
+
+TEST(NarrowPatternTest, SelectsWhatThePatternSelectsUnderTheName) {
+  const std::string_view pattern = "TestA/one|Test/two$";
+  const std::string narrowed = NarrowPattern(pattern, "TestA");
+  std::string error;
+  const std::optional<NameFilter> user =
+      NameFilter::Compile(pattern, "-test.run", error);
+  const std::optional<NameFilter> child =
+      NameFilter::Compile(narrowed, "-test.run", error);
+  ASSERT_TRUE(user.has_value() && child.has_value()) << error;
+  const std::vector<std::vector<std::string_view>> names = {
+      {"TestA"},        {"TestA", "one"}, {"TestA", "two"},
+      {"TestA", "six"}, {"TestAB"},       {"TestAB", "two"},
+  };
+  for (const std::vector<std::string_view>& levels : names) {
+    const bool under_name = levels.front() == "TestA";
+    EXPECT_EQ(child->Match(levels),
+              under_name ? user->Match(levels) : NameMatch::kNone)
+        << levels.front() << "/" << levels.back();
+  }
+}
+
 }  // namespace
 }  // namespace harness::detail

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "run_abandoned.h"
+#include "signal_name.h"
 
 namespace harness::detail {
 
@@ -29,6 +31,7 @@ struct Running {
 
 Running running;
 std::atomic<bool> report_lines{true};
+std::atomic<bool> for_parent{false};
 
 std::int64_t MonotonicNanoseconds() {
   timespec now{};
@@ -69,26 +72,36 @@ void WriteSeconds(int fd, std::int64_t nanoseconds) {
   WriteAll(fd, digits + i, sizeof digits - static_cast<std::size_t>(i));
 }
 
-const char* SignalName(int signal) {
-  switch (signal) {
-    case SIGSEGV:
-      return "SIGSEGV (invalid memory access)";
-    case SIGBUS:
-      return "SIGBUS (bus error)";
-    case SIGFPE:
-      return "SIGFPE (arithmetic exception)";
-    case SIGILL:
-      return "SIGILL (illegal instruction)";
-    case SIGABRT:
-      return "SIGABRT (aborted)";
-    default:
-      return "unexpected signal";
-  }
-}
-
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+void WriteSignalLine(int signal, const char* name, std::size_t length) {
+  WriteText(STDERR_FILENO, "testing: fatal signal ");
+  WriteText(STDERR_FILENO, SignalName(signal));
+  if (name != nullptr) {
+    WriteText(STDERR_FILENO, " in ");
+    WriteAll(STDERR_FILENO, name, length);
+  }
+  WriteText(STDERR_FILENO, "\n");
+}
+
+// In a child of an isolated run, the parent reports the routine's end from
+// the signal the child died of, so the child ends by that very signal: the
+// handler ran with it blocked and SA_RESETHAND restored its default action,
+// so raising it here ends the process as soon as the handler returns.
+void EndForParent(int signal) {
+  WritePendingStandardOutput();
+  // SIGTERM comes from the parent, which knows why it sent it.
+  if (signal != SIGTERM) {
+    WriteSignalLine(signal, running.name.load(), running.length.load());
+  }
+  raise(signal);
+}
+
 void OnFatalSignal(int signal) {
+  if (for_parent.load()) {
+    EndForParent(signal);
+    return;
+  }
   const bool lines = report_lines.load();
   if (lines) WritePendingStandardOutput();
   if (lines && running.line_open.load()) WriteText(STDOUT_FILENO, "\n");
@@ -107,13 +120,7 @@ void OnFatalSignal(int signal) {
       WriteAll(STDOUT_FILENO, log->data(), log->size());
     }
   }
-  WriteText(STDERR_FILENO, "testing: fatal signal ");
-  WriteText(STDERR_FILENO, SignalName(signal));
-  if (name != nullptr) {
-    WriteText(STDERR_FILENO, " in ");
-    WriteAll(STDERR_FILENO, name, length);
-  }
-  WriteText(STDERR_FILENO, "\n");
+  WriteSignalLine(signal, name, length);
   if (lines) WriteText(STDOUT_FILENO, "FAIL\n");
   char reason[96] = "fatal signal ";
   std::size_t reason_length = std::strlen(reason);
@@ -123,6 +130,18 @@ void OnFatalSignal(int signal) {
   }
   RunAbandoned(std::string_view(reason, reason_length));
   _exit(2);
+}
+
+void InstallHandler(std::span<const int> signals) {
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
+  sigaddset(&action.sa_mask, SIGTERM);
+  // A fault inside the handler itself then ends the process by the default
+  // action instead of looping.
+  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  for (int signal : signals) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -143,15 +162,14 @@ void WritePendingStandardOutput() {
 
 void SetCrashReportLines(bool enabled) { report_lines.store(enabled); }
 
-void InstallCrashHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnFatalSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
-  // A fault inside the handler itself then ends the process by the default
-  // action instead of looping.
-  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
-  for (int signal : kFatalSignals) sigaction(signal, &action, nullptr);
+void InstallCrashHandlers() { InstallHandler(kFatalSignals); }
+
+void SetCrashReportForParent() {
+  report_lines.store(false);
+  for_parent.store(true);
+  // A test killed for its time hands on what it printed, too.
+  const int term[] = {SIGTERM};
+  InstallHandler(term);
 }
 
 AltSignalStack::AltSignalStack() {

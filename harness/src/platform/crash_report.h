@@ -34,6 +34,13 @@ void SetCrashReportLines(bool enabled);
 // before each one, undoing handlers that a routine installed itself.
 void InstallCrashHandlers();
 
+// For a child of an isolated run, whose parent writes the report: the
+// handler writes out what stdio still holds and the signal's line on
+// standard error, then ends the process by the signal itself, for the parent
+// to see. SIGTERM, which the parent sends a test that has run out of time,
+// is handled too, without a line. Called after InstallCrashHandlers.
+void SetCrashReportForParent();
+
 // Gives the calling thread an alternate signal stack for as long as it
 // lives in scope. Every thread that runs a routine holds one.
 class AltSignalStack {

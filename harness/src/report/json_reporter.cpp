@@ -14,18 +14,6 @@ namespace harness::detail {
 
 namespace {
 
-std::string_view OutcomeWord(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kPass:
-      return "pass";
-    case Outcome::kFail:
-      return "fail";
-    case Outcome::kSkip:
-      return "skip";
-  }
-  return "fail";
-}
-
 double Seconds(std::chrono::nanoseconds elapsed) {
   return std::chrono::duration<double>(elapsed).count();
 }

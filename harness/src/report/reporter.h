@@ -26,6 +26,19 @@ namespace harness::detail {
 
 enum class Outcome { kPass, kFail, kSkip };
 
+// "pass", "fail" or "skip", as the JSON report and a child's report write it.
+constexpr std::string_view OutcomeWord(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kPass:
+      return "pass";
+    case Outcome::kFail:
+      return "fail";
+    case Outcome::kSkip:
+      return "skip";
+  }
+  return "fail";
+}
+
 // A test run or a benchmark measurement beginning, under a processor count.
 struct RoutineStart {
   std::string_view name;

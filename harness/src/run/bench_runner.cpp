@@ -360,6 +360,28 @@ class Runner final : public SubBenchmarkRunner {
 
 }  // namespace
 
+BenchRunSettings PrepareBenchmarks(const BenchRunSettings& settings,
+                                   int max_procs) {
+  if (settings.warnings) {
+    WriteError(NoiseWarnings(ReadNoiseConditions(StartupProcs(), max_procs)));
+  }
+  BenchRunSettings effective = settings;
+  if (effective.benchcounters) {
+    std::string error;
+    if (HardwareCounters::Open(HardwareCounters::kBenchmarkEvents, error) ==
+        nullptr) {
+      effective.benchcounters = false;
+      if (settings.warnings) {
+        WriteError(
+            "testing: warning: the hardware counters cannot be read (" + error +
+            "); instructions/op, cycles/op and branch-misses/op are left "
+            "out\n");
+      }
+    }
+  }
+  return effective;
+}
+
 bool RunBenchmarks(std::span<const Benchmark> benchmarks,
                    const BenchRunSettings& settings, Reporter& reporter) {
   std::vector<const Benchmark*> selected;
@@ -377,19 +399,7 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
 
   const std::int64_t max_procs =
       *std::max_element(settings.procs.begin(), settings.procs.end());
-  WriteError(NoiseWarnings(ReadNoiseConditions(StartupProcs(), max_procs)));
-  BenchRunSettings effective = settings;
-  if (effective.benchcounters) {
-    std::string error;
-    if (HardwareCounters::Open(HardwareCounters::kBenchmarkEvents, error) ==
-        nullptr) {
-      effective.benchcounters = false;
-      WriteError("testing: warning: the hardware counters cannot be read (" +
-                 error +
-                 "); instructions/op, cycles/op and branch-misses/op are left "
-                 "out\n");
-    }
-  }
+  const BenchRunSettings effective = PrepareBenchmarks(settings, max_procs);
   reporter.BenchmarksSelected({.names = names, .max_procs = max_procs});
   Runner runner(effective, reporter);
   bool passed = true;

@@ -40,7 +40,17 @@ struct BenchRunSettings {
   // The seed of -test.shuffle, which reorders the benchmarks of the shard;
   // none keeps the registry's order.
   std::optional<std::int64_t> shuffle;
+  // Whether the warnings that come before the first benchmark are printed;
+  // a child of an isolated run leaves them to its parent.
+  bool warnings = true;
 };
+
+// What comes before the first benchmark: the warnings that the figures may
+// be off (noise, hardware counters that cannot be read) on standard error,
+// with `settings.warnings`; returns the settings to measure with, without
+// the counters when they cannot be read.
+BenchRunSettings PrepareBenchmarks(const BenchRunSettings& settings,
+                                   int max_procs);
 
 // Runs the selected benchmarks, reporting each measurement to `reporter`;
 // returns whether all passed.

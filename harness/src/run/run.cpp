@@ -6,6 +6,7 @@
 // passed, report the verdict, and choose the exit status.
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -18,11 +19,14 @@
 
 #include "affinity.h"
 #include "bench_runner.h"
+#include "child_process.h"
+#include "child_reporter.h"
 #include "cpu_list.h"
 #include "crash_report.h"
 #include "flags.h"
 #include "github_annotations.h"
 #include "harness/suite.h"
+#include "isolated_runner.h"
 #include "json_reporter.h"
 #include "junit_reporter.h"
 #include "list.h"
@@ -75,9 +79,12 @@ const NameFilter* Pointer(const std::optional<NameFilter>& filter) {
 
 // The report on standard output that -test.v asks for, or null (after
 // saying why on standard error) when the JSON report cannot capture
-// standard output.
+// standard output. A child's goes to its parent.
 std::unique_ptr<Reporter> MakeStdoutReporter(const Options& options,
                                              std::string_view package_path) {
+  if (!options.child_token.empty()) {
+    return std::make_unique<ChildReporter>(options.child_token);
+  }
   if (!options.json) {
     return std::make_unique<TextReporter>(options.verbose, package_path);
   }
@@ -106,12 +113,14 @@ std::optional<std::int64_t> ShuffleSeed(const ShuffleSetting& shuffle) {
 
 // The reports of the run: `first`, the one on standard output, then the
 // JUnit file when -test.junit or the environment names one, then the CI
-// annotations when asked for. Null after saying why on standard error when
-// the JUnit file cannot be written.
+// annotations when asked for; a child's alone, since its parent writes the
+// others. Null after saying why on standard error when the JUnit file
+// cannot be written.
 std::unique_ptr<Reporter> MakeReporter(std::unique_ptr<Reporter> first,
                                        const Options& options,
                                        const TestEnvironment& environment,
                                        std::string_view package_path) {
+  if (!options.child_token.empty()) return first;
   const std::string& junit_path =
       !options.junit.empty() ? options.junit : environment.xml_output_file;
   if (junit_path.empty() && !options.annotate_github) {
@@ -133,6 +142,35 @@ std::unique_ptr<Reporter> MakeReporter(std::unique_ptr<Reporter> first,
         std::make_unique<GithubAnnotations>(environment.github_workspace));
   }
   return reporters;
+}
+
+// Prepares a child of an isolated run: it dies with its parent, whose
+// process id opens the token, and its crashes end it by their signal.
+// Returns false when the parent has gone already.
+bool BecomeChild(std::string_view token) {
+  SetCrashReportForParent();
+  int parent = 0;
+  const auto [end, error] =
+      std::from_chars(token.data(), token.data() + token.size(), parent);
+  return error != std::errc() || DieWithParent(parent);
+}
+
+// What each child of an isolated run starts as: this executable, given
+// again the arguments that were flags.
+IsolationSettings Isolation(const Options& options, std::size_t flag_args,
+                            int argc, char** argv, std::int64_t startup_procs) {
+  IsolationSettings isolation;
+  isolation.executable = "/proc/self/exe";
+  for (int i = 0; i < argc && static_cast<std::size_t>(i) <= flag_args; ++i) {
+    isolation.args.emplace_back(argv[i] == nullptr ? "" : argv[i]);
+  }
+  if (isolation.args.empty()) isolation.args.emplace_back("");
+  isolation.max_children = options.isolate_procs == 0
+                               ? static_cast<int>(startup_procs)
+                               : options.isolate_procs;
+  isolation.test_timeout = options.test_timeout;
+  isolation.memory_limit = options.memory_limit;
+  return isolation;
 }
 
 }  // namespace
@@ -159,6 +197,12 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   }
   const Options& options = parsed.options;
   SetShort(options.short_mode);
+  // A child's command line says all it is to do; the test runner's
+  // variables are for its parent.
+  const bool child = !options.child_token.empty();
+  if (child && !BecomeChild(options.child_token)) return kStatusFailed;
+  const bool isolate = options.isolate && !child;
+
   // Made before anything else is done, since with -test.v=json standard
   // output belongs to the report from here on: what was printed before and
   // is still in stdio's buffer becomes output events.
@@ -168,7 +212,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
 
   std::string error;
   const std::optional<TestEnvironment> environment =
-      ReadTestEnvironment(Environment(), error);
+      child ? TestEnvironment{} : ReadTestEnvironment(Environment(), error);
   if (!environment) {
     WriteError("testing: " + error + "\n");
     return kStatusBadCommandLine;
@@ -229,10 +273,18 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   test_settings.shard = shard;
   test_settings.shuffle = shuffle;
   test_settings.parallel = options.parallel;
+  IsolationSettings isolation =
+      Isolation(options, parsed.flag_args, argc, argv, startup_procs);
+  isolation.run_pattern =
+      run_from_environment ? *environment->test_only : options.run.value_or("");
+  isolation.bench_pattern = options.bench;
   TestRunResult tests;
   {
     Watchdog watchdog(options.timeout);
-    tests = RunTests(suite.Tests(), test_settings, *reporter, watchdog);
+    tests = isolate
+                ? RunTestsIsolated(suite.Tests(), test_settings, isolation,
+                                   *reporter, watchdog)
+                : RunTests(suite.Tests(), test_settings, *reporter, watchdog);
   }
   if (!tests.any_ran && options.bench.empty()) {
     WriteError("testing: warning: no tests to run\n");
@@ -255,7 +307,11 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
     bench_settings.selection = {.run = Pointer(bench), .skip = Pointer(skip)};
     bench_settings.shard = shard;
     bench_settings.shuffle = shuffle;
-    passed = RunBenchmarks(suite.Benchmarks(), bench_settings, *reporter);
+    bench_settings.warnings = !child;
+    passed = isolate
+                 ? RunBenchmarksIsolated(suite.Benchmarks(), bench_settings,
+                                         isolation, *reporter)
+                 : RunBenchmarks(suite.Benchmarks(), bench_settings, *reporter);
   }
 
   reporter->RunEnded({.passed = passed});

@@ -1,0 +1,94 @@
+// A child process of the harness, for running a test where its crash, exit
+// or hang cannot end the run.
+//
+// The child is started with posix_spawn (no copy of the parent's memory, so
+// starting one costs about the same in a large process as in a small one)
+// in a process group of its own: a signal sent to the child reaches every
+// process the test started, and when the child has ended the rest of its
+// group is killed, so nothing a test left running outlives it. Its standard
+// output and standard error are pipes that the parent reads without
+// blocking, its standard input is /dev/null, since children that run at
+// once cannot share a terminal. Whether it has ended is watched through a
+// pidfd, which poll(2) reports readable at the end, so one poll over every
+// child's descriptors wakes for output and for ends alike.
+#ifndef HARNESS_SRC_PLATFORM_CHILD_PROCESS_H_
+#define HARNESS_SRC_PLATFORM_CHILD_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace harness::detail {
+
+// How a child ended.
+struct ChildEnd {
+  bool signaled = false;  // by signal `code`; otherwise exited with status
+  int code = 0;
+};
+
+// "exit status 3", or "signal SIGSEGV (invalid memory access)" with the
+// signal's name and what it means.
+std::string DescribeChildEnd(const ChildEnd& end);
+
+class ChildProcess {
+ public:
+  enum class Stream { kOutput, kError };
+
+  // Starts the executable at `path` with the arguments `argv` (argv[0]
+  // included). Returns null and sets `error` when it cannot be started.
+  static std::unique_ptr<ChildProcess> Start(const std::string& path,
+                                             std::span<const std::string> argv,
+                                             std::string& error);
+
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Kills the child's group, if it still runs, and reaps the child.
+  ~ChildProcess();
+
+  // Appends to `into` what `stream` holds now, without waiting; returns
+  // false once the stream has ended (every writer closed it, or the child
+  // has been reaped).
+  bool Read(Stream stream, std::string& into);
+
+  // Whether the child has ended, without waiting. When it has, kills what
+  // is left of its group, reaps it and reads what its pipes still hold into
+  // `output` and `error`; later calls return the same end.
+  std::optional<ChildEnd> Ended(std::string& output, std::string& error);
+
+  // Sends `signal` to the child's whole process group.
+  void Signal(int signal);
+
+  // The child's resident memory in bytes, or nullopt once it cannot be read.
+  std::optional<std::uint64_t> ResidentBytes() const;
+
+  // Waits until one of `children` has output, an error stream to read or
+  // has ended, or `timeout` has passed.
+  static void WaitForAny(std::span<ChildProcess* const> children,
+                         std::chrono::milliseconds timeout);
+
+ private:
+  ChildProcess(pid_t pid, int output_fd, int error_fd, int pidfd);
+
+  void Drain(std::string& output, std::string& error);
+
+  const pid_t pid_;
+  int output_fd_;
+  int error_fd_;
+  int pidfd_;  // -1 where the kernel has no pidfds: WaitForAny then ticks
+  std::optional<ChildEnd> end_;
+};
+
+// For a child: has the kernel kill this process when its parent thread
+// ends, so that children do not outlive a parent that is killed or gives
+// up. Returns false when `parent` is no longer the parent, having ended
+// before the request was made.
+bool DieWithParent(pid_t parent);
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_PLATFORM_CHILD_PROCESS_H_

@@ -1,0 +1,144 @@
+#include "child_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace harness::detail {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Finished {
+  ChildEnd end;
+  std::string output;
+  std::string error;
+};
+
+// Reads the child's streams until it has ended, as the isolated runner does.
+Finished RunToEnd(ChildProcess& child) {
+  Finished finished;
+  ChildProcess* const children[] = {&child};
+  const auto give_up = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    child.Read(ChildProcess::Stream::kOutput, finished.output);
+    child.Read(ChildProcess::Stream::kError, finished.error);
+    if (auto end = child.Ended(finished.output, finished.error)) {
+      finished.end = *end;
+      return finished;
+    }
+    ChildProcess::WaitForAny(children, 100ms);
+  }
+  ADD_FAILURE() << "the child did not end";
+  return finished;
+}
+
+std::unique_ptr<ChildProcess> Shell(const std::string& script) {
+  std::string error;
+  const std::vector<std::string> argv = {"sh", "-c", script};
+  auto child = ChildProcess::Start("/bin/sh", argv, error);
+  EXPECT_NE(child, nullptr) << error;
+  return child;
+}
+
+// Whether `pid` still names a process that has not ended; one that was
+// killed may stay a zombie for a moment until its new parent reaps it.
+bool Alive(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* file = std::fopen(path, "re");
+  if (file == nullptr) return false;
+  int id = 0;
+  char state = '?';
+  const int read = std::fscanf(file, "%d %*s %c", &id, &state);
+  std::fclose(file);
+  return read == 2 && state != 'Z' && state != 'X';
+}
+
+bool DiesWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!Alive(pid)) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+TEST(ChildProcessTest, HandsOnBothStreamsAndTheExitStatus) {
+  auto child = Shell("printf out; printf err >&2; exit 3");
+  ASSERT_NE(child, nullptr);
+  const Finished finished = RunToEnd(*child);
+  EXPECT_EQ(finished.output, "out");
+  EXPECT_EQ(finished.error, "err");
+  EXPECT_FALSE(finished.end.signaled);
+  EXPECT_EQ(finished.end.code, 3);
+  EXPECT_EQ(DescribeChildEnd(finished.end), "exit status 3");
+}
+
+TEST(ChildProcessTest, MoreThanAPipeHoldsArrivesWhole) {
+  // 1 MiB: the child blocks on a full pipe unless the reader keeps up.
+  auto child = Shell("head -c 1048576 /dev/zero");
+  ASSERT_NE(child, nullptr);
+  const Finished finished = RunToEnd(*child);
+  EXPECT_EQ(finished.output.size(), 1048576u);
+  EXPECT_EQ(finished.end.code, 0);
+}
+
+TEST(ChildProcessTest, ReportsTheSignalThatEndedIt) {
+  auto child = Shell("kill -SEGV $$");
+  ASSERT_NE(child, nullptr);
+  const Finished finished = RunToEnd(*child);
+  EXPECT_TRUE(finished.end.signaled);
+  EXPECT_EQ(finished.end.code, SIGSEGV);
+  EXPECT_EQ(DescribeChildEnd(finished.end),
+            "signal SIGSEGV (invalid memory access)");
+}
+
+TEST(ChildProcessTest, SignalReachesWhatTheChildStarted) {
+  auto child = Shell("sleep 100 & echo $!; wait");
+  ASSERT_NE(child, nullptr);
+  std::string output;
+  ChildProcess* const children[] = {child.get()};
+  while (output.find('\n') == std::string::npos) {
+    ChildProcess::WaitForAny(children, 1000ms);
+    ASSERT_TRUE(child->Read(ChildProcess::Stream::kOutput, output));
+  }
+  const pid_t sleeper = std::stoi(output);
+  ASSERT_TRUE(Alive(sleeper));
+  child->Signal(SIGTERM);
+  const Finished finished = RunToEnd(*child);
+  EXPECT_TRUE(finished.end.signaled);
+  EXPECT_EQ(finished.end.code, SIGTERM);
+  EXPECT_TRUE(DiesWithin(sleeper, 5000ms));
+}
+
+TEST(ChildProcessTest, WhatTheChildLeftRunningDiesWithIt) {
+  // The sleeper keeps the pipes open; the end must be seen all the same.
+  auto child = Shell("sleep 100 & echo $!");
+  ASSERT_NE(child, nullptr);
+  const Finished finished = RunToEnd(*child);
+  EXPECT_EQ(finished.end.code, 0);
+  EXPECT_TRUE(DiesWithin(std::stoi(finished.output), 5000ms));
+}
+
+TEST(ChildProcessTest, ResidentMemoryOfARunningChild) {
+  auto child = Shell("exec sleep 100");
+  ASSERT_NE(child, nullptr);
+  const std::optional<std::uint64_t> resident = child->ResidentBytes();
+  ASSERT_TRUE(resident.has_value());
+  EXPECT_GT(*resident, 0u);
+}
+
+TEST(ChildProcessTest, AnExecutableThatCannotStartIsAnError) {
+  std::string error;
+  const std::vector<std::string> argv = {"missing"};
+  EXPECT_EQ(ChildProcess::Start("/nonexistent/missing", argv, error), nullptr);
+  EXPECT_NE(error.find("/nonexistent/missing"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace harness::detail

@@ -1,0 +1,245 @@
+#include "child_reporter.h"
+
+#include <charconv>
+#include <span>
+#include <string>
+#include <system_error>
+
+#include "standard_streams.h"
+
+namespace harness::detail {
+
+namespace {
+
+std::optional<Outcome> ParseOutcome(std::string_view word) {
+  if (word == "pass") return Outcome::kPass;
+  if (word == "fail") return Outcome::kFail;
+  if (word == "skip") return Outcome::kSkip;
+  return std::nullopt;
+}
+
+template <typename Number>
+std::string Text(Number value) {
+  char buffer[64];
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, error == std::errc() ? end : buffer);
+}
+
+template <typename Number>
+bool Parse(std::string_view text, Number& value) {
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc() &&
+         end == text.data() + text.size();
+}
+
+// The figures of a result record's name-value pairs.
+std::optional<ChildEvent> DecodeResult(std::span<const std::string> pairs) {
+  if (pairs.size() % 2 != 0) return std::nullopt;
+  ChildEvent event;
+  event.kind = ChildEvent::Kind::kResult;
+  bool n = false;
+  bool ns = false;
+  MemoryFigures memory;
+  int memory_figures = 0;
+  CounterFigures counters;
+  int counter_figures = 0;
+  for (std::size_t i = 0; i < pairs.size(); i += 2) {
+    const std::string& name = pairs[i];
+    const std::string& value = pairs[i + 1];
+    bool ok = true;
+    double number = 0;
+    if (name == "n") {
+      ok = n = Parse(value, event.n);
+    } else if (name == "ns") {
+      ok = ns = Parse(value, event.ns_per_op);
+    } else if (name == "bytes" || name == "allocs") {
+      ok = Parse(value,
+                 name == "bytes" ? memory.bytes_per_op : memory.allocs_per_op);
+      ++memory_figures;
+    } else if (!Parse(value, number)) {
+      ok = false;
+    } else if (name == "mbs") {
+      event.mb_per_s = number;
+    } else if (name == "instructions" || name == "cycles" ||
+               name == "branchmisses") {
+      (name == "instructions" ? counters.instructions_per_op
+       : name == "cycles"     ? counters.cycles_per_op
+                              : counters.branch_misses_per_op) = number;
+      ++counter_figures;
+    } else if (name.starts_with("metric:")) {
+      event.metrics.emplace_back(name.substr(7), number);
+    } else {
+      ok = false;
+    }
+    if (!ok) return std::nullopt;
+  }
+  if (!n || !ns || (memory_figures != 0 && memory_figures != 2) ||
+      (counter_figures != 0 && counter_figures != 3)) {
+    return std::nullopt;
+  }
+  if (memory_figures == 2) event.memory = memory;
+  if (counter_figures == 3) event.counters = counters;
+  return event;
+}
+
+}  // namespace
+
+ChildReporter::ChildReporter(std::string_view token)
+    : marker_(ChildStreamMarker(token)) {}
+
+void ChildReporter::Write(
+    std::string_view action,
+    std::initializer_list<std::string_view> fields) const {
+  WriteReport(ChildRecord(marker_, action, fields));
+}
+
+LogSink* ChildReporter::LiveLog() { return this; }
+
+void ChildReporter::TestStarted(const RoutineStart& start) {
+  Write("start", {"test", start.name, Text(start.procs), Text(start.depth),
+                  start.parent});
+}
+
+void ChildReporter::TestEnded(const RoutineEnd& end) { WriteEnd(end); }
+
+void ChildReporter::TestPaused(const RoutineStart& start) {
+  Write("pause", {start.name, Text(start.procs), Text(start.depth)});
+}
+
+void ChildReporter::TestContinued(const RoutineStart& start) {
+  Write("cont", {start.name, Text(start.procs), Text(start.depth)});
+}
+
+void ChildReporter::BenchmarkStarted(const BenchmarkStart& start) {
+  Write("bench", {start.name, Text(start.depth)});
+}
+
+void ChildReporter::MeasurementStarted(const RoutineStart& start) {
+  Write("start", {"benchmark", start.name, Text(start.procs), Text(start.depth),
+                  start.parent});
+}
+
+void ChildReporter::ProbePassed(const RoutineStart& start) {
+  Write("probe", {start.name, Text(start.procs), Text(start.depth)});
+}
+
+void ChildReporter::Measured(const Measurement& m) {
+  // A measurement's depth is its start's; the parent takes it from there.
+  std::vector<std::string> fields = {
+      std::string(m.name), Text(m.procs), "n",
+      Text(m.n),           "ns",          Text(m.ns_per_op)};
+  const auto add = [&](std::string name, auto value) {
+    fields.push_back(std::move(name));
+    fields.push_back(Text(value));
+  };
+  if (m.mb_per_s) add("mbs", *m.mb_per_s);
+  if (m.memory) {
+    add("bytes", m.memory->bytes_per_op);
+    add("allocs", m.memory->allocs_per_op);
+  }
+  if (m.counters) {
+    add("instructions", m.counters->instructions_per_op);
+    add("cycles", m.counters->cycles_per_op);
+    add("branchmisses", m.counters->branch_misses_per_op);
+  }
+  for (const CustomMetric& metric : m.metrics) {
+    add("metric:" + std::string(metric.unit), metric.value);
+  }
+  WriteReport(ChildRecord(marker_, "result", fields));
+}
+
+void ChildReporter::MeasurementEnded(const RoutineEnd& end) { WriteEnd(end); }
+
+void ChildReporter::WriteEnd(const RoutineEnd& end) const {
+  Write("end", {end.name, Text(end.procs), Text(end.depth),
+                OutcomeWord(end.outcome), Text(end.elapsed.count())});
+}
+
+void ChildReporter::RunEnded(const RunEnd& end) {
+  Write("verdict", {end.passed ? "pass" : "fail"});
+}
+
+void ChildReporter::Add(const LogEntry& entry) {
+  std::string_view message = entry.message;
+  if (message.ends_with('\n')) message.remove_suffix(1);
+  Write("log",
+        {entry.routine, Text(entry.procs), Text(entry.depth),
+         entry.file == nullptr ? "" : entry.file, Text(entry.line), message});
+}
+
+namespace {
+
+// Reads the routine that opens `fields` into `event`: its name, processor
+// count and depth.
+bool DecodeRoutine(const std::vector<std::string>& fields, std::size_t at,
+                   ChildEvent& event) {
+  if (fields.size() < at + 3 || !Parse(fields[at + 1], event.procs) ||
+      !Parse(fields[at + 2], event.depth) || event.depth < 0) {
+    return false;
+  }
+  event.name = fields[at];
+  return true;
+}
+
+}  // namespace
+
+std::optional<ChildEvent> ChildEvent::Decode(
+    const ChildStreamReader::Item& record) {
+  const std::vector<std::string>& f = record.fields;
+  const std::string& action = record.action;
+  ChildEvent event;
+  if (action == "start" && f.size() == 5 &&
+      (f[0] == "test" || f[0] == "benchmark") && DecodeRoutine(f, 1, event)) {
+    event.kind = Kind::kStart;
+    event.benchmark = f[0] == "benchmark";
+    event.parent = f[4];
+    return event;
+  }
+  if ((action == "pause" || action == "cont" || action == "probe") &&
+      f.size() == 3 && DecodeRoutine(f, 0, event)) {
+    event.kind = action == "pause"  ? Kind::kPause
+                 : action == "cont" ? Kind::kContinue
+                                    : Kind::kProbe;
+    return event;
+  }
+  if (action == "bench" && f.size() == 2 && Parse(f[1], event.depth) &&
+      event.depth >= 0) {
+    event.kind = Kind::kBenchmark;
+    event.name = f[0];
+    return event;
+  }
+  if (action == "log" && f.size() == 6 && DecodeRoutine(f, 0, event) &&
+      Parse(f[4], event.line)) {
+    event.kind = Kind::kLog;
+    event.file = f[3];
+    event.message = f[5];
+    return event;
+  }
+  if (action == "result" && f.size() >= 2 && Parse(f[1], event.procs)) {
+    std::optional<ChildEvent> result = DecodeResult(std::span(f).subspan(2));
+    if (result) {
+      result->name = f[0];
+      result->procs = event.procs;
+    }
+    return result;
+  }
+  std::int64_t nanoseconds = 0;
+  if (action == "end" && f.size() == 5 && DecodeRoutine(f, 0, event) &&
+      ParseOutcome(f[3]) && Parse(f[4], nanoseconds)) {
+    event.kind = Kind::kEnd;
+    event.outcome = *ParseOutcome(f[3]);
+    event.elapsed = std::chrono::nanoseconds(nanoseconds);
+    return event;
+  }
+  if (action == "verdict" && f.size() == 1 &&
+      (f[0] == "pass" || f[0] == "fail")) {
+    event.kind = Kind::kVerdict;
+    event.passed = f[0] == "pass";
+    return event;
+  }
+  return std::nullopt;
+}
+
+}  // namespace harness::detail

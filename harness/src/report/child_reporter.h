@@ -1,0 +1,114 @@
+// The report of a child of an isolated run: the events its parent needs to
+// report the child's test or benchmark as if it had run in the parent, as
+// records of the child stream (child_stream.h).
+//
+// The child writes a record for each event that carries something only the
+// child knows, and ChildEvent::Decode reads it back in the parent. A
+// routine is named by its full name, its processor count and its depth (0
+// for a registered test or benchmark, one more per level of subtests):
+//   start   "test" or "benchmark", the routine, its parent's full name
+//           (empty for a registered one)
+//   pause   a parallel test paused: the routine
+//   cont    and continued: the routine
+//   bench   a benchmark or sub-benchmark reached: its name and depth
+//   log     the routine that logged, the file as the log call gave it
+//           (empty when none), the line, the message without the line feed
+//           the log call added
+//   probe   the measurement's probe call passed: the routine
+//   result  the routine, then pairs of a figure's name and its value: n, ns
+//           (per op), and those measured: mbs (MB/s), bytes and allocs (per
+//           op), instructions, cycles and branchmisses (per op), and
+//           metric:UNIT for each custom metric, in order; a real number is
+//           the shortest text that reads back to the same double
+//   end     the routine, "pass", "fail" or "skip", the elapsed nanoseconds
+//   verdict "pass" or "fail"
+// Which registered benchmarks were selected, the parent knows itself. Log
+// entries are always sent as they are made, so the parent decides whether
+// its own report shows them at once or keeps them.
+#ifndef HARNESS_SRC_REPORT_CHILD_REPORTER_H_
+#define HARNESS_SRC_REPORT_CHILD_REPORTER_H_
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "child_stream.h"
+#include "log_sink.h"
+#include "reporter.h"
+
+namespace harness::detail {
+
+class ChildReporter final : public Reporter, private LogSink {
+ public:
+  // `token` is the one the parent gave with -test.child.
+  explicit ChildReporter(std::string_view token);
+
+  LogSink* LiveLog() override;
+  void TestStarted(const RoutineStart& start) override;
+  void TestEnded(const RoutineEnd& end) override;
+  void TestPaused(const RoutineStart& start) override;
+  void TestContinued(const RoutineStart& start) override;
+  void BenchmarkStarted(const BenchmarkStart& start) override;
+  void MeasurementStarted(const RoutineStart& start) override;
+  void ProbePassed(const RoutineStart& start) override;
+  void Measured(const Measurement& measurement) override;
+  void MeasurementEnded(const RoutineEnd& end) override;
+  void RunEnded(const RunEnd& end) override;
+
+ private:
+  void Add(const LogEntry& entry) override;
+  void Write(std::string_view action,
+             std::initializer_list<std::string_view> fields) const;
+  void WriteEnd(const RoutineEnd& end) const;
+
+  const std::string marker_;
+};
+
+// One record of a child's report, read back.
+struct ChildEvent {
+  enum class Kind {
+    kStart,
+    kPause,
+    kContinue,
+    kBenchmark,
+    kLog,
+    kProbe,
+    kResult,
+    kEnd,
+    kVerdict
+  };
+
+  // The event of `record`, or nullopt when it is not a record of this
+  // vocabulary (an unknown action, missing or malformed fields).
+  static std::optional<ChildEvent> Decode(
+      const ChildStreamReader::Item& record);
+
+  Kind kind = Kind::kStart;
+  // The routine of every kind but kVerdict (kBenchmark: no procs).
+  std::string name;
+  std::int64_t procs = 1;
+  int depth = 0;
+  bool benchmark = false;  // kStart
+  std::string parent;      // kStart
+  std::string file;        // kLog; empty when the call site is unknown
+  int line = 0;            // kLog
+  std::string message;     // kLog, without the trailing line feed
+  // kResult: Measurement's figures.
+  std::int64_t n = 0;
+  double ns_per_op = 0;
+  std::optional<double> mb_per_s;
+  std::optional<MemoryFigures> memory;
+  std::optional<CounterFigures> counters;
+  std::vector<std::pair<std::string, double>> metrics;  // unit and value
+  Outcome outcome = Outcome::kPass;                     // kEnd
+  std::chrono::nanoseconds elapsed{};                   // kEnd
+  bool passed = true;                                   // kVerdict
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_REPORT_CHILD_REPORTER_H_

@@ -1,0 +1,810 @@
+#include "isolated_runner.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string_view>
+#include <utility>
+
+#include "byte_size.h"
+#include "child_process.h"
+#include "child_reporter.h"
+#include "child_stream.h"
+#include "duration.h"
+#include "pattern.h"
+#include "result_line.h"
+#include "shuffle.h"
+#include "standard_streams.h"
+
+namespace harness::detail {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a child stopped for its time has to end after SIGTERM before it
+// gets SIGKILL: enough to write out what it printed.
+constexpr std::chrono::seconds kTermGrace{2};
+
+// How often resident memory is looked at while there is a limit. A test
+// that allocates 1 GiB a second overshoots a limit by about 10 MiB.
+constexpr std::chrono::milliseconds kMemoryTick{10};
+
+// The marker of this run's child records: unguessable, so that a test that
+// prints another run's records (a test of a harness, say) is not mistaken
+// for its own child; it starts with the parent's process id, which the child
+// checks.
+std::string NewToken() {
+  std::random_device random;
+  const std::uint64_t bits =
+      (std::uint64_t{random()} << 32) ^ std::uint64_t{random()};
+  char token[48];
+  std::snprintf(token, sizeof token, "%d.%016llx", static_cast<int>(getpid()),
+                static_cast<unsigned long long>(bits));
+  return token;
+}
+
+// What a child said, in the order it said it.
+struct Entry {
+  enum class Kind { kOutput, kError, kEvent };
+
+  static Entry Text(Kind kind, std::string text, bool fails_run = false) {
+    Entry entry;
+    entry.kind = kind;
+    entry.text = std::move(text);
+    entry.fails_run = fails_run;
+    return entry;
+  }
+  static Entry Event(ChildEvent event) {
+    Entry entry;
+    entry.kind = Kind::kEvent;
+    entry.event = std::move(event);
+    return entry;
+  }
+
+  Kind kind = Kind::kOutput;
+  std::string text;        // kOutput, kError
+  ChildEvent event;        // kEvent
+  bool fails_run = false;  // a kError about a child that ended badly
+};
+
+// A routine a child has started and not yet ended, as its parent follows
+// the child's stream.
+struct OpenRoutine {
+  std::string name;
+  std::int64_t procs = 1;
+  int depth = 0;
+  bool benchmark = false;
+  bool paused = false;  // a parallel test waiting to continue
+  Clock::time_point began;
+};
+
+// A routine being replayed into the run's report, with the log it keeps
+// for its end when the report wants that.
+struct ReplayedRoutine {
+  std::string name;
+  std::int64_t procs = 1;
+  int depth = 0;
+  bool benchmark = false;
+  std::string log = {};
+};
+
+// One test's or benchmark's child.
+struct Child {
+  std::string_view name;
+  std::unique_ptr<ChildProcess> process;
+  std::unique_ptr<ChildStreamReader> reader;
+  std::deque<Entry> entries;  // not yet reported
+  bool started = false;
+  bool done = false;       // ended, and all it said is in `entries`
+  bool discarded = false;  // killed since -test.failfast makes it moot
+
+  Clock::time_point since;  // of the spawn or the last start or end
+  // What the stream has opened so far, outermost first; subtests nest, and
+  // a test that paused stays open beside the next round's.
+  std::vector<OpenRoutine> open;
+  std::uint64_t routines_ended = 0;  // registered ones, in the stream
+  bool verdict = false;
+  bool verdict_passed = false;
+  enum class Kill { kNone, kTime, kMemory } kill = Kill::kNone;
+  Clock::time_point kill_at;  // SIGKILL then, after a SIGTERM
+
+  // The replay's side: the routines reported as started and not ended, and
+  // how many registered tests were reported paused but not yet continued.
+  std::vector<ReplayedRoutine> replaying;
+  int owed_continuations = 0;
+};
+
+// Where a reported entry leaves a registered test's turn in the report.
+enum class Turn { kGoesOn, kEnded, kPaused };
+
+class IsolatedRun {
+ public:
+  enum class Kind { kTests, kBenchmarks };
+
+  IsolatedRun(Kind kind, std::span<const std::string_view> names,
+              std::span<const std::int64_t> procs, std::uint64_t count,
+              bool failfast, const IsolationSettings& isolation,
+              Reporter& reporter, Watchdog* watchdog)
+      : kind_(kind),
+        procs_(procs),
+        count_(count),
+        failfast_(failfast && kind == Kind::kTests),
+        max_children_(kind == Kind::kTests ? std::max(isolation.max_children, 1)
+                                           : 1),
+        isolation_(isolation),
+        reporter_(reporter),
+        watchdog_(watchdog),
+        marker_token_(NewToken()),
+        children_(names.size()) {
+    for (std::size_t i = 0; i < names.size(); ++i) children_[i].name = names[i];
+  }
+
+  // Runs every child and reports them; returns whether all passed.
+  bool Run() {
+    for (;;) {
+      StartChildren();
+      Report();
+      if (running_ == 0 && !CanStart()) break;
+      Wait();
+      const auto now = Clock::now();
+      for (Child& child : children_) {
+        if (child.started && !child.done) Look(child, now);
+      }
+    }
+    if (!stopped_) {
+      for (Child& child : children_) ReportRest(child);
+    }
+    return passed_;
+  }
+
+ private:
+  // The position in the report of `child`'s routine of round `round`.
+  std::size_t Position(std::size_t index, std::uint64_t round) const {
+    return kind_ == Kind::kTests ? round * children_.size() + index : index;
+  }
+  std::size_t Index(const Child& child) const {
+    return static_cast<std::size_t>(&child - children_.data());
+  }
+
+  bool CanStart() const {
+    return next_ < children_.size() && Position(next_, 0) < first_failure_;
+  }
+
+  std::vector<std::string> ChildArgs(const Child& child) const {
+    std::vector<std::string> args = isolation_.args;
+    // The child runs its one registered name, and of its subtests or
+    // sub-benchmarks those the run's pattern selects.
+    if (kind_ == Kind::kTests) {
+      args.push_back("-test.run=" +
+                     NarrowPattern(isolation_.run_pattern, child.name));
+      args.push_back("-test.bench=");
+    } else {
+      args.push_back("-test.run=^$");
+      args.push_back("-test.bench=" +
+                     NarrowPattern(isolation_.bench_pattern, child.name));
+    }
+    // The parent has sharded, shuffled and warned, and watches the time;
+    // the child's share is its one name.
+    args.push_back("-test.shard=0/1");
+    args.push_back("-test.shuffle=off");
+    args.push_back("-test.timeout=0");
+    args.push_back("-test.child=" + marker_token_);
+    return args;
+  }
+
+  void StartChildren() {
+    while (running_ < max_children_ && CanStart()) {
+      Child& child = children_[next_++];
+      child.started = true;
+      child.since = Clock::now();
+      child.reader =
+          std::make_unique<ChildStreamReader>(ChildStreamMarker(marker_token_));
+      std::string error;
+      child.process =
+          ChildProcess::Start(isolation_.executable, ChildArgs(child), error);
+      if (child.process == nullptr) {
+        Failed(child, "cannot start a process for it: " + error);
+        child.done = true;
+        continue;
+      }
+      ++running_;
+    }
+  }
+
+  void Wait() {
+    std::vector<ChildProcess*> running;
+    auto timeout = std::chrono::milliseconds::max();
+    const auto now = Clock::now();
+    for (Child& child : children_) {
+      if (!child.started || child.done) continue;
+      running.push_back(child.process.get());
+      std::optional<Clock::time_point> at;
+      if (child.kill != Child::Kill::kNone) {
+        at = child.kill_at;
+      } else if (Timed()) {
+        at = Deadline(child);
+      }
+      if (at) {
+        timeout = std::min(timeout,
+                           std::chrono::ceil<std::chrono::milliseconds>(
+                               std::max(*at - now, Clock::duration::zero())));
+      }
+    }
+    if (isolation_.memory_limit > 0) timeout = std::min(timeout, kMemoryTick);
+    ChildProcess::WaitForAny(running,
+                             timeout == std::chrono::milliseconds::max()
+                                 ? std::chrono::milliseconds(-1)
+                                 : timeout);
+  }
+
+  // When the child's time is up: `since` plus the limit, held at the
+  // clock's end for a limit too long to add.
+  Clock::time_point Deadline(const Child& child) const {
+    if (isolation_.test_timeout > Clock::time_point::max() - child.since) {
+      return Clock::time_point::max();
+    }
+    return child.since +
+           std::chrono::duration_cast<Clock::duration>(isolation_.test_timeout);
+  }
+
+  bool Timed() const {
+    return kind_ == Kind::kTests &&
+           isolation_.test_timeout > std::chrono::nanoseconds::zero();
+  }
+
+  // Reads what `child` said, sees whether it ended and holds it to its
+  // limits.
+  void Look(Child& child, Clock::time_point now) {
+    std::string output;
+    std::string error;
+    child.process->Read(ChildProcess::Stream::kOutput, output);
+    child.process->Read(ChildProcess::Stream::kError, error);
+    Take(child, output, error);
+    if (const std::optional<ChildEnd> end =
+            child.process->Ended(output, error)) {
+      Take(child, output, error);
+      std::vector<ChildStreamReader::Item> items;
+      child.reader->Finish(items);
+      TakeItems(child, items);
+      Ended(child, *end);
+      return;
+    }
+    if (child.kill != Child::Kill::kNone) {
+      if (now >= child.kill_at) child.process->Signal(SIGKILL);
+      return;
+    }
+    if (Timed() && now >= Deadline(child)) {
+      child.process->Signal(SIGTERM);
+      child.kill = Child::Kill::kTime;
+      child.kill_at = now + kTermGrace;
+      return;
+    }
+    if (isolation_.memory_limit > 0) {
+      const std::optional<std::uint64_t> resident =
+          child.process->ResidentBytes();
+      if (resident && *resident > isolation_.memory_limit) {
+        child.process->Signal(SIGKILL);
+        child.kill = Child::Kill::kMemory;
+        child.kill_at = now;
+      }
+    }
+  }
+
+  void Take(Child& child, std::string& output, std::string& error) {
+    if (!output.empty()) {
+      std::vector<ChildStreamReader::Item> items;
+      child.reader->Feed(output, items);
+      TakeItems(child, items);
+      output.clear();
+    }
+    if (!error.empty()) {
+      child.entries.push_back(
+          Entry::Text(Entry::Kind::kError, std::move(error)));
+      error.clear();
+    }
+  }
+
+  void TakeItems(Child& child, std::vector<ChildStreamReader::Item>& items) {
+    for (ChildStreamReader::Item& item : items) {
+      if (!item.is_record) {
+        child.entries.push_back(
+            Entry::Text(Entry::Kind::kOutput, std::move(item.text)));
+        continue;
+      }
+      // A record this parent cannot read would come from another build of
+      // the executable; there is nothing to report it as.
+      if (std::optional<ChildEvent> event = ChildEvent::Decode(item)) {
+        Arrived(child, std::move(*event));
+      }
+    }
+  }
+
+  // Keeps `event` for the report and follows where the child is.
+  void Arrived(Child& child, ChildEvent event) {
+    const auto now = Clock::now();
+    switch (event.kind) {
+      case ChildEvent::Kind::kStart:
+        child.open.push_back({.name = event.name,
+                              .procs = event.procs,
+                              .depth = event.depth,
+                              .benchmark = event.benchmark,
+                              .began = now});
+        child.since = now;
+        break;
+      case ChildEvent::Kind::kPause:
+      case ChildEvent::Kind::kContinue:
+        if (OpenRoutine* routine = FindOpen(child, event)) {
+          routine->paused = event.kind == ChildEvent::Kind::kPause;
+          // A continued test is the one running now, innermost again.
+          if (!routine->paused) {
+            OpenRoutine moved = std::move(*routine);
+            child.open.erase(child.open.begin() +
+                             (routine - child.open.data()));
+            child.open.push_back(std::move(moved));
+          }
+        }
+        child.since = now;
+        break;
+      case ChildEvent::Kind::kEnd:
+        if (OpenRoutine* routine = FindOpen(child, event)) {
+          child.open.erase(child.open.begin() + (routine - child.open.data()));
+        }
+        child.since = now;
+        if (event.depth == 0) {
+          if (event.outcome == Outcome::kFail) {
+            NoteFailure(child, child.routines_ended);
+          }
+          ++child.routines_ended;
+        }
+        break;
+      case ChildEvent::Kind::kVerdict:
+        child.verdict = true;
+        child.verdict_passed = event.passed;
+        break;
+      default:
+        break;
+    }
+    child.entries.push_back(Entry::Event(std::move(event)));
+  }
+
+  // The open routine that `event` is about, the latest of that name and
+  // depth, or null.
+  static OpenRoutine* FindOpen(Child& child, const ChildEvent& event) {
+    for (auto it = child.open.rbegin(); it != child.open.rend(); ++it) {
+      if (it->name == event.name && it->depth == event.depth) return &*it;
+    }
+    return nullptr;
+  }
+
+  // With -test.failfast, nothing after the first failure in report order is
+  // reported, so children busy beyond it are ended.
+  void NoteFailure(const Child& failed, std::uint64_t round) {
+    if (!failfast_) return;
+    first_failure_ = std::min(first_failure_, Position(Index(failed), round));
+    for (Child& child : children_) {
+      if (!child.started || child.done || child.discarded) continue;
+      if (Position(Index(child), child.routines_ended) > first_failure_) {
+        child.discarded = true;
+        child.process->Signal(SIGKILL);
+      }
+    }
+  }
+
+  std::string What() const {
+    return kind_ == Kind::kTests ? "test" : "benchmark";
+  }
+
+  // Why the child ended as it did, for its routine's log.
+  std::string Reason(const Child& child, const ChildEnd& end) const {
+    switch (child.kill) {
+      case Child::Kill::kTime:
+        return "process killed after " +
+               FormatDuration(isolation_.test_timeout) + " (-test.testtimeout)";
+      case Child::Kill::kMemory:
+        return "process killed: resident memory above " +
+               FormatByteSize(isolation_.memory_limit) + " (-test.memlimit)";
+      case Child::Kill::kNone:
+        break;
+    }
+    std::string reason = "process ended: " + DescribeChildEnd(end);
+    if (!end.signaled) {
+      reason += !child.open.empty() ? " before the " + What() + " ended"
+                : child.routines_ended == 0
+                    ? " before the " + What() + " started"
+                    : " after the " + What() + " ended";
+    }
+    return reason;
+  }
+
+  void Ended(Child& child, const ChildEnd& end) {
+    --running_;
+    child.done = true;
+    child.process.reset();
+    if (child.discarded) return;
+    const bool expected = child.verdict && !end.signaled &&
+                          end.code == (child.verdict_passed ? 0 : 1) &&
+                          child.kill == Child::Kill::kNone;
+    if (expected && child.open.empty()) return;
+    const std::string reason = Reason(child, end);
+    if (!child.open.empty() || child.routines_ended == 0) {
+      Failed(child, reason);
+      return;
+    }
+    // Its routines were reported as they ended; the run fails all the same.
+    child.entries.push_back(Entry::Text(Entry::Kind::kError,
+                                        "testing: " + What() + " " +
+                                            std::string(child.name) + ": " +
+                                            reason + "\n",
+                                        /*fails_run=*/true));
+  }
+
+  // Ends every routine the child left open as failed for `reason`, inner
+  // ones first, or reports its test or benchmark failed if none began. The
+  // reason goes in the log of the routine that was running: the innermost
+  // that had not paused.
+  void Failed(Child& child, const std::string& reason) {
+    if (child.open.empty()) {
+      const Clock::time_point spawned = child.since;
+      ChildEvent start;
+      start.kind = ChildEvent::Kind::kStart;
+      start.benchmark = kind_ == Kind::kBenchmarks;
+      start.name = child.name;
+      start.procs = procs_.front();
+      Arrived(child, std::move(start));
+      child.open.back().began = spawned;
+    }
+    std::size_t running = child.open.size() - 1;
+    for (std::size_t i = child.open.size(); i-- > 0;) {
+      if (!child.open[i].paused) {
+        running = i;
+        break;
+      }
+    }
+    const auto now = Clock::now();
+    while (!child.open.empty()) {
+      const OpenRoutine routine = child.open.back();
+      const std::size_t at = child.open.size() - 1;
+      ChildEvent event;
+      event.name = routine.name;
+      event.procs = routine.procs;
+      event.depth = routine.depth;
+      if (routine.paused) {
+        event.kind = ChildEvent::Kind::kContinue;
+        Arrived(child, event);
+      }
+      if (at == running) {
+        event.kind = ChildEvent::Kind::kLog;
+        event.message = reason;
+        Arrived(child, event);
+      }
+      event.kind = ChildEvent::Kind::kEnd;
+      event.outcome = Outcome::kFail;
+      event.elapsed = now - routine.began;
+      Arrived(child, std::move(event));
+    }
+  }
+
+  // Reports what can be reported now, in report order.
+  void Report() {
+    if (kind_ == Kind::kBenchmarks) {
+      ReportBenchmarks();
+      return;
+    }
+    const std::size_t heads = count_ * children_.size();
+    while (!stopped_ && procs_index_ < procs_.size()) {
+      // Each round of each test up to its end or its pause, in registry
+      // order; then the tests that paused, in registry order, each to its
+      // end, as an in-process run continues them once all have started.
+      if (cursor_ < heads) {
+        Child& child = children_[cursor_ % children_.size()];
+        if (!child.started) return;
+        const Turn turn = ReportTurn(child);
+        if (turn == Turn::kGoesOn) return;
+        if (turn == Turn::kPaused) ++child.owed_continuations;
+        Leave();
+        ++cursor_;
+        continue;
+      }
+      if (continuing_ < children_.size()) {
+        Child& child = children_[continuing_];
+        if (child.owed_continuations == 0) {
+          ++continuing_;
+          continue;
+        }
+        const Turn turn = ReportTurn(child);
+        if (turn == Turn::kGoesOn) return;
+        // Another pause is the start of the next round, which cannot come
+        // before its continuation; a stream that says so is cut short.
+        child.owed_continuations =
+            turn == Turn::kEnded ? child.owed_continuations - 1 : 0;
+        Leave();
+        continue;
+      }
+      ++procs_index_;
+      cursor_ = 0;
+      continuing_ = 0;
+    }
+  }
+
+  // Reports `child`'s entries up to the end or pause of a registered test;
+  // kGoesOn when more is to come first, or kEnded too when the child has
+  // ended with nothing more to say for this turn.
+  Turn ReportTurn(Child& child) {
+    if (!reached_) Reach(child);
+    while (!child.entries.empty() && !stopped_) {
+      Entry entry = std::move(child.entries.front());
+      child.entries.pop_front();
+      const Turn turn = Apply(child, entry);
+      if (turn != Turn::kGoesOn) return turn;
+    }
+    if (stopped_ || (child.done && child.entries.empty())) return Turn::kEnded;
+    return Turn::kGoesOn;
+  }
+
+  void ReportBenchmarks() {
+    while (!stopped_ && cursor_ < children_.size()) {
+      Child& child = children_[cursor_];
+      if (!child.started) return;
+      if (!reached_) Reach(child);
+      while (!child.entries.empty()) {
+        Entry entry = std::move(child.entries.front());
+        child.entries.pop_front();
+        Apply(child, entry);
+      }
+      if (!child.done) return;
+      Leave();
+      ++cursor_;
+    }
+  }
+
+  // The report has come to `child`'s turn: the benchmark is reached, or the
+  // test is what the watchdog names, from now on even if its child is
+  // still starting.
+  void Reach(const Child& child) {
+    reached_ = true;
+    if (kind_ == Kind::kBenchmarks) {
+      reporter_.BenchmarkStarted({.name = child.name});
+    } else if (watchdog_ != nullptr) {
+      watchdog_->TestStarted(child.name);
+    }
+  }
+
+  void Leave() {
+    if (watchdog_ != nullptr) watchdog_->TestEnded();
+    reached_ = false;
+  }
+
+  void ReportRest(Child& child) {
+    while (!child.entries.empty()) {
+      Entry entry = std::move(child.entries.front());
+      child.entries.pop_front();
+      Apply(child, entry);
+    }
+  }
+
+  // Reports one entry.
+  Turn Apply(Child& child, const Entry& entry) {
+    switch (entry.kind) {
+      case Entry::Kind::kOutput:
+        WriteReport(entry.text);
+        return Turn::kGoesOn;
+      case Entry::Kind::kError:
+        WriteError(entry.text);
+        if (entry.fails_run) passed_ = false;
+        return Turn::kGoesOn;
+      case Entry::Kind::kEvent:
+        return ApplyEvent(child, entry.event);
+    }
+    return Turn::kGoesOn;
+  }
+
+  // The routine being replayed that `event` is about, the latest of its name
+  // and depth, or null.
+  static ReplayedRoutine* FindReplayed(Child& child, std::string_view name,
+                                       int depth) {
+    for (auto it = child.replaying.rbegin(); it != child.replaying.rend();
+         ++it) {
+      if (it->name == name && it->depth == depth) return &*it;
+    }
+    return nullptr;
+  }
+
+  Turn ApplyEvent(Child& child, const ChildEvent& event) {
+    const RoutineStart routine{
+        .name = event.name, .procs = event.procs, .depth = event.depth};
+    switch (event.kind) {
+      case ChildEvent::Kind::kStart: {
+        child.replaying.push_back({.name = event.name,
+                                   .procs = event.procs,
+                                   .depth = event.depth,
+                                   .benchmark = event.benchmark});
+        const RoutineStart start{.name = event.name,
+                                 .procs = event.procs,
+                                 .parent = event.parent,
+                                 .depth = event.depth};
+        if (event.benchmark) {
+          reporter_.MeasurementStarted(start);
+        } else {
+          reporter_.TestStarted(start);
+        }
+        return Turn::kGoesOn;
+      }
+      case ChildEvent::Kind::kPause:
+        reporter_.TestPaused(routine);
+        return event.depth == 0 ? Turn::kPaused : Turn::kGoesOn;
+      case ChildEvent::Kind::kContinue:
+        reporter_.TestContinued(routine);
+        return Turn::kGoesOn;
+      case ChildEvent::Kind::kBenchmark:
+        // The parent reached the registered one itself (Reach).
+        if (event.depth > 0) {
+          reporter_.BenchmarkStarted(
+              {.name = event.name, .depth = event.depth});
+        }
+        return Turn::kGoesOn;
+      case ChildEvent::Kind::kLog: {
+        const std::string message = event.message + "\n";
+        const char* file = event.file.empty() ? nullptr : event.file.c_str();
+        if (LogSink* live = reporter_.LiveLog(); live != nullptr) {
+          live->Add({.routine = event.name,
+                     .procs = event.procs,
+                     .depth = event.depth,
+                     .file = file,
+                     .line = event.line,
+                     .message = message});
+        }
+        ReplayedRoutine* replayed =
+            FindReplayed(child, event.name, event.depth);
+        if (replayed != nullptr && reporter_.WantsLogAtEnd()) {
+          replayed->log.append(FormatLogEntry(file, event.line, message));
+        }
+        return Turn::kGoesOn;
+      }
+      case ChildEvent::Kind::kProbe:
+        reporter_.ProbePassed(routine);
+        return Turn::kGoesOn;
+      case ChildEvent::Kind::kResult: {
+        std::vector<CustomMetric> metrics;
+        for (const auto& [unit, value] : event.metrics) {
+          metrics.push_back({.unit = unit, .value = value});
+        }
+        reporter_.Measured({.name = event.name,
+                            .procs = event.procs,
+                            .n = event.n,
+                            .ns_per_op = event.ns_per_op,
+                            .mb_per_s = event.mb_per_s,
+                            .memory = event.memory,
+                            .counters = event.counters,
+                            .metrics = metrics});
+        return Turn::kGoesOn;
+      }
+      case ChildEvent::Kind::kEnd: {
+        ReplayedRoutine* replayed =
+            FindReplayed(child, event.name, event.depth);
+        std::string log;
+        bool benchmark = kind_ == Kind::kBenchmarks;
+        if (replayed != nullptr) {
+          log = std::move(replayed->log);
+          benchmark = replayed->benchmark;
+          child.replaying.erase(child.replaying.begin() +
+                                (replayed - child.replaying.data()));
+        }
+        const RoutineEnd end{.name = event.name,
+                             .procs = event.procs,
+                             .outcome = event.outcome,
+                             .elapsed = event.elapsed,
+                             .log = log,
+                             .depth = event.depth};
+        if (benchmark) {
+          reporter_.MeasurementEnded(end);
+        } else {
+          reporter_.TestEnded(end);
+        }
+        if (event.depth > 0) return Turn::kGoesOn;
+        if (event.outcome == Outcome::kFail) {
+          passed_ = false;
+          if (failfast_) Stop();
+        }
+        return Turn::kEnded;
+      }
+      case ChildEvent::Kind::kVerdict:
+        return Turn::kGoesOn;
+    }
+    return Turn::kGoesOn;
+  }
+
+  // Nothing more is reported: the children still running go.
+  void Stop() {
+    stopped_ = true;
+    for (Child& child : children_) {
+      if (child.started && !child.done) {
+        child.discarded = true;
+        child.process->Signal(SIGKILL);
+      }
+    }
+  }
+
+  const Kind kind_;
+  const std::span<const std::int64_t> procs_;
+  const std::uint64_t count_;
+  const bool failfast_;
+  const int max_children_;
+  const IsolationSettings& isolation_;
+  Reporter& reporter_;
+  Watchdog* const watchdog_;
+  const std::string marker_token_;
+  std::vector<Child> children_;
+
+  std::size_t next_ = 0;  // the next child to start
+  int running_ = 0;
+  std::size_t first_failure_ = std::numeric_limits<std::size_t>::max();
+  bool passed_ = true;
+  bool stopped_ = false;
+
+  // The report's progress: the processor count, the round and test whose
+  // turn it is (round * tests + index), and past the rounds, the test whose
+  // paused rounds continue.
+  std::size_t procs_index_ = 0;
+  std::size_t cursor_ = 0;
+  std::size_t continuing_ = 0;
+  bool reached_ = false;  // Reach has been called for the turn
+};
+
+}  // namespace
+
+TestRunResult RunTestsIsolated(std::span<const Test> tests,
+                               const TestRunSettings& settings,
+                               const IsolationSettings& isolation,
+                               Reporter& reporter, Watchdog& watchdog) {
+  std::vector<std::string_view> names;
+  std::size_t position = 0;
+  for (const Test& test : tests) {
+    if (settings.selection.Selects(test.name) &&
+        settings.shard.Holds(position++)) {
+      names.push_back(test.name);
+    }
+  }
+  if (settings.shuffle) Shuffle(names, *settings.shuffle);
+  TestRunResult result;
+  if (names.empty() || settings.count == 0) return result;
+  result.any_ran = true;
+  IsolatedRun run(IsolatedRun::Kind::kTests, names, settings.procs,
+                  settings.count, settings.failfast, isolation, reporter,
+                  &watchdog);
+  result.passed = run.Run();
+  return result;
+}
+
+bool RunBenchmarksIsolated(std::span<const Benchmark> benchmarks,
+                           const BenchRunSettings& settings,
+                           const IsolationSettings& isolation,
+                           Reporter& reporter) {
+  std::vector<std::string_view> names;
+  std::size_t position = 0;
+  for (const Benchmark& benchmark : benchmarks) {
+    if (settings.selection.Selects(benchmark.name) &&
+        settings.shard.Holds(position++)) {
+      names.push_back(benchmark.name);
+    }
+  }
+  if (names.empty() || settings.count == 0) return true;
+  if (settings.shuffle) Shuffle(names, *settings.shuffle);
+  const int max_procs =
+      *std::max_element(settings.procs.begin(), settings.procs.end());
+  PrepareBenchmarks(settings, max_procs);
+  reporter.BenchmarksSelected({.names = names, .max_procs = max_procs});
+  IsolatedRun run(IsolatedRun::Kind::kBenchmarks, names, settings.procs,
+                  settings.count, /*failfast=*/false, isolation, reporter,
+                  /*watchdog=*/nullptr);
+  return run.Run();
+}
+
+}  // namespace harness::detail
