@@ -41,6 +41,27 @@ TABLE
       problem "the runner does not say why: $(cat "$work/out")"
     ;;
 
+  parallel-exit)
+    # Two parallel tests in flight, one calls exit: both are named, in
+    # either order, and only the one that called it gets the entry.
+    "$exe" -test.run '^TestParallel' >"$work/out" 2>"$work/err"
+    status=$?
+    [[ $status == 1 ]] || problem "status $status, not 1"
+    for test in TestParallelWaits TestParallelExits; do
+      [[ $(grep -c -- "^--- FAIL: $test " "$work/out") == 1 ]] ||
+        problem "$test is not named once: $(cat "$work/out")"
+    done
+    grep -A1 -- '^--- FAIL: TestParallelExits ' "$work/out" |
+      grep -q 'exit called during the test; the run ends here' ||
+      problem "the entry is not under TestParallelExits: $(cat "$work/out")"
+    [[ $(grep -c 'exit called during the test' "$work/out") == 1 ]] ||
+      problem "the entry is not there once: $(cat "$work/out")"
+    [[ $(tail -n 1 "$work/out") == FAIL ]] ||
+      problem "the verdict is not last: $(cat "$work/out")"
+    grep -qx 'testing: exit called in TestParallelExits' "$work/err" ||
+      problem "stderr: $(cat "$work/err")"
+    ;;
+
   *) echo "unknown case: $case_name" >&2; exit 2 ;;
 esac
 exit $failed

@@ -191,6 +191,32 @@ void TestThrowsInNoexceptThread(harness::TestContext&) {
   std::thread([]() noexcept { Throw(); }).join();
 }
 
+// Ending the process from inside nested and parallel routines.
+
+void TestExitInSubtest(harness::TestContext& t) {
+  t.Log("parent entry");
+  t.Run("child", [](harness::TestContext& child) {
+    child.Error("child failed");
+    std::exit(0);
+  });
+}
+
+std::atomic<bool> parallel_waiter_running{false};
+
+void TestParallelWaits(harness::TestContext& t) {
+  t.Parallel();
+  parallel_waiter_running.store(true);
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+}
+
+void TestParallelExits(harness::TestContext& t) {
+  t.Parallel();
+  while (!parallel_waiter_running.load()) {
+    std::this_thread::sleep_for(1ms);
+  }
+  std::exit(0);
+}
+
 const harness::Suite kSuite{"orvane/tests/hostile",
                             {
                                 HARNESS_TEST(TestPass),
@@ -220,6 +246,9 @@ const harness::Suite kSuite{"orvane/tests/hostile",
                                 HARNESS_TEST(TestFailNowInNoexceptThread),
                                 HARNESS_TEST(TestFailNowInCatchAll),
                                 HARNESS_TEST(TestThrowsInNoexceptThread),
+                                HARNESS_TEST(TestExitInSubtest),
+                                HARNESS_TEST(TestParallelWaits),
+                                HARNESS_TEST(TestParallelExits),
                                 // Last, so that it shows how the report of a
                                 // test after the attack came out.
                                 HARNESS_TEST(TestError),

@@ -2,16 +2,17 @@
 
 #include <signal.h>
 #include <sys/mman.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string_view>
 
-#include "run_abandoned.h"
+#include "abrupt_end.h"
+#include "running_routines.h"
 #include "signal_name.h"
 
 namespace harness::detail {
@@ -20,24 +21,7 @@ namespace {
 
 constexpr std::size_t kAltStackSize = 64 * 1024;
 
-struct Running {
-  std::atomic<const std::string*> kept_log{nullptr};
-  std::atomic<const std::atomic<bool>*> log_changing{nullptr};
-  std::atomic<const char*> name{nullptr};
-  std::atomic<std::size_t> length{0};
-  std::atomic<std::int64_t> start_ns{0};
-  std::atomic<bool> line_open{false};
-};
-
-Running running;
-std::atomic<bool> report_lines{true};
 std::atomic<bool> for_parent{false};
-
-std::int64_t MonotonicNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // write(2) until done; in a signal handler there is nothing to do about a
 // failure.
@@ -50,38 +34,35 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-void WriteText(int fd, const char* text) {
-  WriteAll(fd, text, std::strlen(text));
-}
+// A line built without allocating, for a signal handler.
+class Message {
+ public:
+  Message& operator<<(std::string_view text) {
+    const std::size_t room = sizeof text_ - size_;
+    const std::size_t n = text.size() < room ? text.size() : room;
+    std::memcpy(text_ + size_, text.data(), n);
+    size_ += n;
+    return *this;
+  }
+  std::string_view View() const { return {text_, size_}; }
 
-// "12.34s" without stdio: formatting must stay async-signal-safe.
-void WriteSeconds(int fd, std::int64_t nanoseconds) {
-  const std::int64_t centiseconds =
-      nanoseconds < 0 ? 0 : nanoseconds / 10'000'000;
-  char digits[32];
-  int i = sizeof digits;
-  digits[--i] = 's';
-  std::int64_t value = centiseconds;
-  for (int d = 0; d < 2; ++d, value /= 10)
-    digits[--i] = static_cast<char>('0' + value % 10);
-  digits[--i] = '.';
-  do {
-    digits[--i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  WriteAll(fd, digits + i, sizeof digits - static_cast<std::size_t>(i));
-}
+ private:
+  char text_[4096];
+  std::size_t size_ = 0;
+};
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-void WriteSignalLine(int signal, const char* name, std::size_t length) {
-  WriteText(STDERR_FILENO, "testing: fatal signal ");
-  WriteText(STDERR_FILENO, SignalName(signal));
-  if (name != nullptr) {
-    WriteText(STDERR_FILENO, " in ");
-    WriteAll(STDERR_FILENO, name, length);
+// " in TestA, TestB": the routines that the end's log entry goes to.
+void AppendRoutines(Message& message) {
+  static RoutineInFlight routines[kMaxRoutinesInFlight];
+  const std::size_t count = RunningRoutines(routines, kMaxRoutinesInFlight);
+  const char* separator = " in ";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!GetsEndEntry(routines[i], routines, count)) continue;
+    message << separator << routines[i].name;
+    separator = ", ";
   }
-  WriteText(STDERR_FILENO, "\n");
 }
 
 // In a child of an isolated run, the parent reports the routine's end from
@@ -92,7 +73,11 @@ void EndForParent(int signal) {
   WritePendingStandardOutput();
   // SIGTERM comes from the parent, which knows why it sent it.
   if (signal != SIGTERM) {
-    WriteSignalLine(signal, running.name.load(), running.length.load());
+    Message message;
+    message << "testing: fatal signal " << SignalName(signal);
+    AppendRoutines(message);
+    message << "\n";
+    WriteAll(STDERR_FILENO, message.View().data(), message.View().size());
   }
   raise(signal);
 }
@@ -102,35 +87,40 @@ void OnFatalSignal(int signal) {
     EndForParent(signal);
     return;
   }
-  const bool lines = report_lines.load();
-  if (lines) WritePendingStandardOutput();
-  if (lines && running.line_open.load()) WriteText(STDOUT_FILENO, "\n");
-  const char* name = running.name.load();
-  const std::size_t length = running.length.load();
-  if (lines && name != nullptr) {
-    WriteText(STDOUT_FILENO, "--- FAIL: ");
-    WriteAll(STDOUT_FILENO, name, length);
-    WriteText(STDOUT_FILENO, " (");
-    WriteSeconds(STDOUT_FILENO,
-                 MonotonicNanoseconds() - running.start_ns.load());
-    WriteText(STDOUT_FILENO, ")\n");
-    const std::string* log = running.kept_log.load();
-    const std::atomic<bool>* changing = running.log_changing.load();
-    if (log != nullptr && changing != nullptr && !changing->load()) {
-      WriteAll(STDOUT_FILENO, log->data(), log->size());
-    }
-  }
-  WriteSignalLine(signal, name, length);
-  if (lines) WriteText(STDOUT_FILENO, "FAIL\n");
-  char reason[96] = "fatal signal ";
-  std::size_t reason_length = std::strlen(reason);
-  for (const char* c = SignalName(signal);
-       *c != '\0' && reason_length < sizeof reason; ++c) {
-    reason[reason_length++] = *c;
-  }
-  RunAbandoned(std::string_view(reason, reason_length));
-  _exit(2);
+  Message reason;
+  reason << "fatal signal " << SignalName(signal);
+  Message message;
+  message << "testing: " << reason.View();
+  AppendRoutines(message);
+  message << "\n";
+  AbruptEnd end;
+  end.cause = EndCause::kSignal;
+  end.signal = signal;
+  end.reason = reason.View();
+  EndRun(end, message.View(), 2);
 }
+
+void OnExit(EndCause cause) {
+  if (!RunIsOpen() || for_parent.load()) return;
+  const std::string_view call =
+      cause == EndCause::kQuickExit ? "quick_exit" : "exit";
+  Message message;
+  message << "testing: " << call << " called";
+  const std::size_t before = message.View().size();
+  AppendRoutines(message);
+  if (message.View().size() == before) message << " during the run";
+  message << "\n";
+  Message reason;
+  reason << "the process exited: " << call << " called";
+  AbruptEnd end;
+  end.cause = cause;
+  end.call = call;
+  end.reason = reason.View();
+  EndRun(end, message.View(), 1);
+}
+
+void OnExitCall() { OnExit(EndCause::kExit); }
+void OnQuickExitCall() { OnExit(EndCause::kQuickExit); }
 
 void InstallHandler(std::span<const int> signals) {
   struct sigaction action {};
@@ -160,16 +150,22 @@ void WritePendingStandardOutput() {
 #endif
 }
 
-void SetCrashReportLines(bool enabled) { report_lines.store(enabled); }
-
 void InstallCrashHandlers() { InstallHandler(kFatalSignals); }
 
 void SetCrashReportForParent() {
-  report_lines.store(false);
   for_parent.store(true);
   // A test killed for its time hands on what it printed, too.
   const int term[] = {SIGTERM};
   InstallHandler(term);
+}
+
+void InstallExitHooks() {
+  static const bool installed = [] {
+    std::atexit(OnExitCall);
+    std::at_quick_exit(OnQuickExitCall);
+    return true;
+  }();
+  (void)installed;
 }
 
 AltSignalStack::AltSignalStack() {
@@ -193,35 +189,5 @@ AltSignalStack::~AltSignalStack() {
   sigaltstack(&disable, nullptr);
   munmap(stack_, kAltStackSize);
 }
-
-RunningRoutine::RunningRoutine(std::string_view name,
-                               const std::string* kept_log,
-                               const std::atomic<bool>* log_changing)
-    : outer_name_(running.name.load()),
-      outer_length_(running.length.load()),
-      outer_start_ns_(running.start_ns.load()),
-      outer_kept_log_(running.kept_log.load()),
-      outer_log_changing_(running.log_changing.load()) {
-  // The name goes last and comes back first, so that the handler never
-  // pairs it with another routine's log.
-  running.name.store(nullptr);
-  running.kept_log.store(kept_log);
-  running.log_changing.store(log_changing);
-  running.start_ns.store(MonotonicNanoseconds());
-  running.length.store(name.size());
-  running.name.store(name.data());
-}
-
-RunningRoutine::~RunningRoutine() {
-  running.name.store(nullptr);
-  running.line_open.store(false);
-  running.kept_log.store(outer_kept_log_);
-  running.log_changing.store(outer_log_changing_);
-  running.start_ns.store(outer_start_ns_);
-  running.length.store(outer_length_);
-  running.name.store(outer_name_);
-}
-
-void RunningRoutine::SetLineOpen(bool open) { running.line_open.store(open); }
 
 }  // namespace harness::detail

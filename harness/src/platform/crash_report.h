@@ -1,21 +1,21 @@
-// Reporting a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) raised
-// while a test or benchmark runs.
+// The ways a running suite is ended from under the harness, caught so that
+// the run ends with a report (abrupt_end.h) instead of vanishing:
+//   - a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) raised while
+//     a test or benchmark runs: status 2;
+//   - exit or quick_exit called while the run is open, from any thread:
+//     status 1, and the routine that called it (or, from a thread of the
+//     routine's own, each innermost routine in flight) gets a log entry
+//     saying so.
+// _exit and exec cannot be caught in a process: a run ended by them lacks
+// the verdict, which is what the CTest registration checks.
 //
-// A crashed routine cannot be recovered from, but the run must not vanish
-// without a word. The handler runs on an alternate stack of the crashing
-// thread (so that a stack overflow can be reported too) and uses only
-// async-signal-safe calls: it writes out what the program had printed but
-// stdio still held, then the "--- FAIL" line of the running routine, the
-// signal's name on standard error and the FAIL verdict, and exits with
-// status 2.
+// The signal handler runs on an alternate stack of the signalled thread, so
+// that a stack overflow can be reported too, and does only what is
+// async-signal-safe: the reports write what they prepared (their finish
+// hooks), the handler says on standard error which signal it was and in
+// which routines.
 #ifndef HARNESS_SRC_CRASH_REPORT_H_
 #define HARNESS_SRC_CRASH_REPORT_H_
-
-#include <atomic>
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <string_view>
 
 namespace harness::detail {
 
@@ -23,12 +23,6 @@ namespace harness::detail {
 // and stdio still holds, without taking the stream's lock: for the moments
 // when the process is about to end and a thread may hold that lock forever.
 void WritePendingStandardOutput();
-
-// Whether the handler writes the text report's lines ("--- FAIL", the
-// verdict) to standard output; a report that is not text turns them off, so
-// that its own stream is not broken by them. The signal's name always goes
-// to standard error.
-void SetCrashReportLines(bool enabled);
 
 // Installs the handlers; called before the first routine runs and again
 // before each one, undoing handlers that a routine installed itself.
@@ -38,8 +32,13 @@ void InstallCrashHandlers();
 // handler writes out what stdio still holds and the signal's line on
 // standard error, then ends the process by the signal itself, for the parent
 // to see. SIGTERM, which the parent sends a test that has run out of time,
-// is handled too, without a line. Called after InstallCrashHandlers.
+// is handled too, without a line. Exit is left alone: the parent reports
+// the status the child ended with. Called after InstallCrashHandlers.
 void SetCrashReportForParent();
+
+// Registers the exit and quick_exit hooks; called once, before the run
+// opens (abrupt_end.h).
+void InstallExitHooks();
 
 // Gives the calling thread an alternate signal stack for as long as it
 // lives in scope. Every thread that runs a routine holds one.
@@ -52,34 +51,6 @@ class AltSignalStack {
 
  private:
   void* stack_ = nullptr;
-};
-
-// Marks `name` as the routine running, for the handler's "--- FAIL" line,
-// while in scope; `name` must stay valid that long. Scopes nest: a subtest's
-// scope names the subtest, and its end names the parent again.
-class RunningRoutine {
- public:
-  // `kept_log`, when given, is the routine's log as a plain run keeps it,
-  // printed under the "--- FAIL" line unless `log_changing` shows it being
-  // written at that moment.
-  explicit RunningRoutine(std::string_view name,
-                          const std::string* kept_log = nullptr,
-                          const std::atomic<bool>* log_changing = nullptr);
-  RunningRoutine(const RunningRoutine&) = delete;
-  RunningRoutine& operator=(const RunningRoutine&) = delete;
-  ~RunningRoutine();
-
-  // Whether a report line is left open (a benchmark's name field printed
-  // before its figures), so the handler ends it first.
-  static void SetLineOpen(bool open);
-
- private:
-  // What the enclosing scope had marked, put back when this one ends.
-  const char* outer_name_;
-  std::size_t outer_length_;
-  std::int64_t outer_start_ns_;
-  const std::string* outer_kept_log_;
-  const std::atomic<bool>* outer_log_changing_;
 };
 
 }  // namespace harness::detail

@@ -14,7 +14,13 @@
 namespace harness::detail {
 
 // Writes `text` to standard output and flushes it. Failed writes are ignored.
+// Once the run is ending (abrupt_end.h) the calling thread stops here for
+// good instead, so that nothing follows the report's last words.
 void WriteReport(std::string_view text);
+
+// Waits, a bounded time, for a writer inside WriteReport or WriteError to
+// leave it; for the last words of a run. Async-signal-safe.
+void WaitForReportWriter();
 
 // Writes `text` to standard error, after flushing standard output so the two
 // streams read in order on a shared terminal.

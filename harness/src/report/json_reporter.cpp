@@ -7,8 +7,8 @@
 #include "base_name.h"
 #include "bench_header.h"
 #include "cpu_brand.h"
-#include "crash_report.h"
 #include "json_writer.h"
+#include "running_routines.h"
 
 namespace harness::detail {
 
@@ -30,8 +30,53 @@ std::unique_ptr<JsonReporter> JsonReporter::Start(std::string_view package_path,
       },
       error);
   if (reporter->capture_ == nullptr) return nullptr;
-  SetCrashReportLines(false);
+  AddFinishHook(&JsonReporter::WriteLastWords, reporter.get());
   return reporter;
+}
+
+JsonReporter::~JsonReporter() {
+  RemoveFinishHook(&JsonReporter::WriteLastWords, this);
+}
+
+void JsonReporter::WriteLastWords(void* report, const AbruptEnd& end) {
+  if (end.cause != EndCause::kExit && end.cause != EndCause::kQuickExit) {
+    return;
+  }
+  auto& self = *static_cast<JsonReporter*>(report);
+  static RoutineInFlight in_flight[kMaxRoutinesInFlight];
+  const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
+  const std::int64_t now = MonotonicNanoseconds();
+  self.capture_->Synced([&] {
+    for (auto routine = self.running_.rbegin(); routine != self.running_.rend();
+         ++routine) {
+      const RoutineInFlight* found = nullptr;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (in_flight[i].name == routine->name &&
+            in_flight[i].procs == routine->procs &&
+            in_flight[i].kind == routine->kind) {
+          found = &in_flight[i];
+        }
+      }
+      if (found != nullptr && GetsEndEntry(*found, in_flight, count)) {
+        const std::string message =
+            std::string(end.call) + " called during the " +
+            std::string(routine->kind) + "; the run ends here";
+        self.Write("log", *routine, [&](JsonObject& event) {
+          event.String("message", message);
+        });
+      }
+      const std::chrono::nanoseconds elapsed(
+          found == nullptr ? 0 : now - found->start_ns);
+      self.Write("end", *routine, [&](JsonObject& event) {
+        event.String("outcome", "fail").Number("seconds", Seconds(elapsed));
+      });
+    }
+    self.running_.clear();
+    const auto elapsed = std::chrono::steady_clock::now() - self.start_;
+    self.Write("verdict", {}, [&](JsonObject& event) {
+      event.String("outcome", "fail").Number("seconds", Seconds(elapsed));
+    });
+  });
 }
 
 JsonReporter::JsonReporter(std::string_view package_path)

@@ -21,17 +21,29 @@
 #include <string_view>
 #include <vector>
 
+#include "abrupt_end.h"
 #include "reporter.h"
 #include "stdout_capture.h"
 
 namespace harness::detail {
 
+// When exit or quick_exit ends the run (abrupt_end.h), the report's finish
+// hook writes what was printed so far as output events, then, for each
+// routine that started and has not ended, the innermost first, the log entry
+// of the exit (for the routines that get it, running_routines.h) and a
+// failing end, and the failing verdict. The hook runs on the thread that
+// called exit, where the capture's lock can be taken; in a signal handler
+// it cannot, so a crash gets none of this.
 class JsonReporter final : public Reporter, private LogSink {
  public:
   // Starts capturing standard output. Returns null and sets `error` when
-  // that cannot be done, before anything was written.
+  // that cannot be done, before anything was written. Registers the finish
+  // hook until the report is destroyed.
   static std::unique_ptr<JsonReporter> Start(std::string_view package_path,
                                              std::string& error);
+  JsonReporter(const JsonReporter&) = delete;
+  JsonReporter& operator=(const JsonReporter&) = delete;
+  ~JsonReporter() override;
 
   LogSink* LiveLog() override;
   void TestStarted(const RoutineStart& test) override;
@@ -58,6 +70,7 @@ class JsonReporter final : public Reporter, private LogSink {
   explicit JsonReporter(std::string_view package_path);
 
   void Add(const LogEntry& entry) override;
+  static void WriteLastWords(void* report, const AbruptEnd& end);
   void OnOutput(const StdoutCapture& capture, std::string_view text);
   // The innermost routine running, or none.
   Routine Innermost() const;

@@ -10,9 +10,9 @@
 #include <ctime>
 #include <utility>
 
+#include "abrupt_end.h"
 #include "bench_format.h"
 #include "result_line.h"
-#include "run_abandoned.h"
 #include "xml_text.h"
 
 namespace harness::detail {
@@ -164,7 +164,7 @@ std::unique_ptr<JunitReporter> JunitReporter::Start(
   // rarely moves the list under the abandon hook.
   reporter->open_.reserve(8);
   active.store(reporter.get());
-  SetAbandonHook(&JunitReporter::Abandon);
+  AddFinishHook(&JunitReporter::Abandon, nullptr);
   return reporter;
 }
 
@@ -175,7 +175,7 @@ JunitReporter::JunitReporter(int fd, std::string package_path)
       abandon_buffer_(new char[kAbandonBufferSize]) {}
 
 JunitReporter::~JunitReporter() {
-  SetAbandonHook(nullptr);
+  RemoveFinishHook(&JunitReporter::Abandon, nullptr);
   active.store(nullptr);
   close(fd_);
 }
@@ -332,7 +332,8 @@ void JunitReporter::WriteCounts(std::uint64_t extra_failure) {
 
 // Runs in a signal handler, on the watchdog's thread or in an exit handler:
 // no allocation, no lock, no stdio.
-void JunitReporter::Abandon(std::string_view reason) {
+void JunitReporter::Abandon(void*, const AbruptEnd& end) {
+  const std::string_view reason = end.reason;
   JunitReporter* self = active.load();
   if (self == nullptr) return;
   if (!self->gathered_changing_.load() && !self->gathered_.empty()) {

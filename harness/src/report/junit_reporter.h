@@ -14,8 +14,8 @@
 //
 // One testcase per test run and per benchmark measurement, in the order they
 // ended; a routine started inside another (a subtest) gets its own, before
-// its parent's. A failed one holds a failure with its log, a skipped one a skipped
-// element with the reason it logged last; a passing test's log goes to
+// its parent's. A failed one holds a failure with its log, a skipped one a
+// skipped element with the reason it logged last; a passing test's log goes to
 // system-out. A measured benchmark carries its figures as properties (n,
 // ns_per_op, and bytes_per_op and allocs_per_op when memory was measured)
 // and its result line in system-out. Times are in seconds.
@@ -27,7 +27,7 @@
 // of the run. So that a suite of many short tests does not pay a write for
 // each, the cases are gathered and written once kBatchTime has passed since
 // the last write or kBatchBytes have gathered. A run cut short
-// (run_abandoned.h) writes what was gathered, then, for the routine that was
+// (abrupt_end.h) writes what was gathered, then, for the routine that was
 // running, a testcase with a failure whose message is the reason and whose
 // text is the log so far, and the counts; so a fatal signal, a timeout or
 // exit() inside a test still leaves a well-formed file that names the test.
@@ -47,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abrupt_end.h"
 #include "log_sink.h"
 #include "reporter.h"
 
@@ -96,7 +97,7 @@ class JunitReporter final : public Reporter, private LogSink {
   void WriteGathered();
   void WriteCounts(std::uint64_t extra_failure);
   // The abandon hook: finishes the file for the routine that was running.
-  static void Abandon(std::string_view reason);
+  static void Abandon(void*, const AbruptEnd& end);
 
   const int fd_;
   const std::string package_path_;

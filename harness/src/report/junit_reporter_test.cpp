@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "run_abandoned.h"
+#include "abrupt_end.h"
 
 namespace harness::detail {
 namespace {
@@ -91,7 +91,9 @@ TEST_F(JunitReporterTest, AbandonedInsideANestedRoutineFailsEveryOpenOne) {
   junit->TestStarted({.name = "TestOuter/inner"});
   junit->LiveLog()->Add(
       {.file = "a_test.cpp", .line = 9, .message = "last words\n"});
-  RunAbandoned("fatal signal SIGSEGV");
+  AbruptEnd end;
+  end.reason = "fatal signal SIGSEGV";
+  RunFinishHooks(end);
 
   const std::string text = Written();
   const std::size_t before = text.find("name=\"TestBefore\"");

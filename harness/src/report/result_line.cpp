@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "base_name.h"
-#include "printf.h"
 
 namespace harness::detail {
 
@@ -40,7 +39,25 @@ std::string FormatLogEntry(const char* file, int line,
 }
 
 std::string FormatSeconds(std::chrono::nanoseconds elapsed) {
-  return Printf("%.2fs", std::chrono::duration<double>(elapsed).count());
+  char buffer[32];
+  return std::string(SecondsText(elapsed.count(), buffer));
+}
+
+std::string_view SecondsText(std::int64_t nanoseconds, char (&buffer)[32]) {
+  // Rounded to the nearest hundredth, as "%.2f" would.
+  std::int64_t value =
+      nanoseconds < 0 ? 0 : (nanoseconds + 5'000'000) / 10'000'000;
+  std::size_t i = sizeof buffer;
+  buffer[--i] = 's';
+  for (int digit = 0; digit < 2; ++digit, value /= 10) {
+    buffer[--i] = static_cast<char>('0' + value % 10);
+  }
+  buffer[--i] = '.';
+  do {
+    buffer[--i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  return {buffer + i, sizeof buffer - i};
 }
 
 std::string FormatResultLine(std::string_view status, std::string_view name,

@@ -3,6 +3,7 @@
 #define HARNESS_SRC_REPORT_RESULT_LINE_H_
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ std::string Indent(std::string_view lines, int depth);
 
 // Seconds with two decimals and the letter s: "0.00s", "1.50s".
 std::string FormatSeconds(std::chrono::nanoseconds elapsed);
+// The same, formatted into `buffer` without allocating, for the last words
+// of a run (abrupt_end.h); async-signal-safe.
+std::string_view SecondsText(std::int64_t nanoseconds, char (&buffer)[32]);
 
 }  // namespace harness::detail
 

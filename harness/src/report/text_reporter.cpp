@@ -1,5 +1,7 @@
 #include "text_reporter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 
@@ -8,12 +10,128 @@
 #include "cpu_brand.h"
 #include "crash_report.h"
 #include "result_line.h"
+#include "running_routines.h"
 #include "standard_streams.h"
 
 namespace harness::detail {
 
+namespace {
+
+// FormatResultLine's text around the name and the seconds.
+constexpr char kNameMark = '\x01';
+std::string FailLine() {
+  return FormatResultLine("FAIL", std::string_view(&kNameMark, 1), {});
+}
+std::string FailHead() {
+  const std::string line = FailLine();
+  return line.substr(0, line.find(kNameMark));
+}
+std::string FailMiddle() {
+  const std::string line = FailLine();
+  const std::size_t name = line.find(kNameMark) + 1;
+  return line.substr(name, line.find('(', name) + 1 - name);
+}
+std::string FailTail() {
+  const std::string line = FailLine();
+  return line.substr(line.rfind(')'));
+}
+std::string EntryHead() {
+  std::string entry = FormatLogEntry(nullptr, 0, "");
+  entry.pop_back();
+  return entry;
+}
+
+// write(2) until all is written or a write fails; the last words have no
+// one to tell of a failure.
+void WriteOut(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void WriteMargin(int depth) {
+  static constexpr char kSpaces[] = "                                ";
+  for (int i = 0; i < depth; ++i) WriteOut({kSpaces, 4});
+}
+
+// `lines`, each with a margin of `depth` levels.
+void WriteIndented(std::string_view lines, int depth) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    const std::size_t length = end == lines.npos ? lines.size() : end + 1;
+    WriteMargin(depth);
+    WriteOut(lines.substr(0, length));
+    lines.remove_prefix(length);
+  }
+}
+
+}  // namespace
+
 TextReporter::TextReporter(bool verbose, std::string_view package_path)
-    : verbose_(verbose), package_path_(package_path), tests_(verbose) {}
+    : verbose_(verbose),
+      package_path_(package_path),
+      tests_(verbose),
+      fail_head_(FailHead()),
+      fail_middle_(FailMiddle()),
+      fail_tail_(FailTail()),
+      entry_head_(EntryHead()) {
+  AddFinishHook(&TextReporter::WriteLastWords, this);
+}
+
+TextReporter::~TextReporter() {
+  RemoveFinishHook(&TextReporter::WriteLastWords, this);
+}
+
+// Async-signal-safe: it writes only what was prepared and the routines'
+// seconds.
+void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
+  if (end.cause == EndCause::kTimeout) return;
+  const auto& self = *static_cast<const TextReporter*>(report);
+  WritePendingStandardOutput();
+  WaitForReportWriter();
+  if (self.line_open_.load()) WriteOut("\n");
+  static RoutineInFlight routines[kMaxRoutinesInFlight];
+  const std::size_t count = RunningRoutines(routines, kMaxRoutinesInFlight);
+  const std::int64_t now = MonotonicNanoseconds();
+  const auto write_routine = [&](const RoutineInFlight& routine) {
+    // Benchmarks' lines and entries have no margin, as when they end.
+    const int depth = routine.kind == "test" ? routine.depth : 0;
+    const bool entry =
+        !end.call.empty() && GetsEndEntry(routine, routines, count);
+    const auto write_entry = [&] {
+      if (!entry) return;
+      WriteMargin(depth);
+      WriteOut(self.entry_head_);
+      WriteOut(end.call);
+      WriteOut(" called during the ");
+      WriteOut(routine.kind);
+      WriteOut("; the run ends here\n");
+    };
+    if (self.verbose_) write_entry();
+    char seconds[32];
+    WriteMargin(depth);
+    WriteOut(self.fail_head_);
+    WriteOut(routine.display);
+    WriteOut(self.fail_middle_);
+    WriteOut(SecondsText(now - routine.start_ns, seconds));
+    WriteOut(self.fail_tail_);
+    if (self.verbose_) return;
+    if (routine.kept_log != nullptr) {
+      WriteIndented(routine.kept_log->View(), depth);
+    }
+    write_entry();
+  };
+  // As the report would have had them: a verbose run's lines as each
+  // routine ends, the innermost first; a plain run's as a tree.
+  if (self.verbose_) {
+    for (std::size_t i = count; i > 0; --i) write_routine(routines[i - 1]);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) write_routine(routines[i]);
+  }
+  if (!self.verdict_written_.load()) WriteOut("FAIL\n");
+}
 
 void TextReporter::VerboseLog::Add(const LogEntry& entry) {
   WriteReport(Indent(FormatLogEntry(entry.file, entry.line, entry.message),
@@ -62,32 +180,30 @@ void TextReporter::ProbePassed(const RoutineStart& measurement) {
   if (verbose_) return;
   HeaderOnce();
   WriteReport(NameField(measurement.name, measurement.procs, width_));
-  RunningRoutine::SetLineOpen(true);
-  line_open_ = true;
+  line_open_.store(true);
 }
 
 void TextReporter::Measured(const Measurement& m) {
-  RunningRoutine::SetLineOpen(false);
-  line_open_ = false;
+  line_open_.store(false);
   WriteReport((verbose_ ? NameField(m.name, m.procs, width_) : std::string()) +
               ResultFigures(m));
 }
 
 void TextReporter::MeasurementEnded(const RoutineEnd& measurement) {
   if (measurement.outcome == Outcome::kPass) return;
-  RunningRoutine::SetLineOpen(false);
-  std::string text = line_open_ ? "\n" : "";
+  std::string text = line_open_.load() ? "\n" : "";
   text += FormatResultLine(StatusWord(measurement.outcome),
                            DisplayName(measurement.name, measurement.procs),
                            measurement.elapsed);
   text += measurement.log;
+  line_open_.store(false);
   WriteReport(text);
-  line_open_ = false;
 }
 
 void TextReporter::Listed(const Listing& listing) { WriteReport(listing.text); }
 
 void TextReporter::RunEnded(const RunEnd& run) {
+  verdict_written_.store(true);
   WriteReport(run.passed ? "PASS\n" : "FAIL\n");
 }
 

@@ -16,15 +16,28 @@
 #include <string>
 #include <string_view>
 
+#include "abrupt_end.h"
 #include "reporter.h"
 #include "test_tree.h"
 
 namespace harness::detail {
 
+// When the run ends abruptly (abrupt_end.h) the report's finish hook writes
+// its last words: what stdio still held for standard output, a "--- FAIL"
+// line for each routine in flight (running_routines.h), with what it logged
+// and, for an exit, an entry saying so, then the FAIL verdict. The hook
+// cannot format anything, so the report prepares the pieces of those lines
+// when it is made, and the run copies each routine's name and kept log in
+// when the routine starts. A timeout gets none of it: the watchdog names the
+// test that ran too long.
 class TextReporter final : public Reporter {
  public:
-  // `package_path` goes into the benchmark header.
+  // `package_path` goes into the benchmark header. Registers the finish
+  // hook until the report is destroyed.
   TextReporter(bool verbose, std::string_view package_path);
+  TextReporter(const TextReporter&) = delete;
+  TextReporter& operator=(const TextReporter&) = delete;
+  ~TextReporter() override;
 
   LogSink* LiveLog() override;
   void TestStarted(const RoutineStart& test) override;
@@ -53,6 +66,7 @@ class TextReporter final : public Reporter {
   };
 
   void HeaderOnce();
+  static void WriteLastWords(void* report, const AbruptEnd& end);
 
   const bool verbose_;
   const std::string package_path_;
@@ -64,7 +78,14 @@ class TextReporter final : public Reporter {
   // A plain run prints a benchmark's name field before measuring it, so that
   // the terminal shows what is running; the line stays open until the
   // figures or the failure come.
-  bool line_open_ = false;
+  std::atomic<bool> line_open_{false};
+  std::atomic<bool> verdict_written_{false};
+  // The pieces of the last words: "--- FAIL: ", " (", ")\n", and the head
+  // of a log entry that the harness makes, "    ???:1: ".
+  const std::string fail_head_;
+  const std::string fail_middle_;
+  const std::string fail_tail_;
+  const std::string entry_head_;
 };
 
 }  // namespace harness::detail

@@ -22,6 +22,7 @@
 #include "iterations.h"
 #include "noise_warnings.h"
 #include "routine_call.h"
+#include "running_routines.h"
 #include "shuffle.h"
 #include "standard_streams.h"
 
@@ -210,7 +211,8 @@ class Runner final : public SubBenchmarkRunner {
       const std::string display_name = DisplayName(item.name, procs);
       // A routine may have installed handlers of its own.
       InstallCrashHandlers();
-      const RunningRoutine running(display_name);
+      const RunningRoutine running(item.name, display_name, "benchmark", procs,
+                                   item.Depth());
       reporter_.MeasurementStarted(StartOf(item, procs));
       state = Probe(item, procs);
       if (state->IsParent()) return EndParent(item, procs, *state, start);
@@ -222,7 +224,8 @@ class Runner final : public SubBenchmarkRunner {
         const auto start = Clock::now();
         const std::string display_name = DisplayName(item.name, procs);
         InstallCrashHandlers();
-        const RunningRoutine running(display_name);
+        const RunningRoutine running(item.name, display_name, "benchmark",
+                                     procs, item.Depth());
         LimitProcs(procs);
         if (!first) {
           reporter_.MeasurementStarted(StartOf(item, procs));

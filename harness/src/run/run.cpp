@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 
+#include "abrupt_end.h"
 #include "affinity.h"
 #include "bench_runner.h"
 #include "child_process.h"
@@ -180,6 +181,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   // and are ignored, and the exit status still tells the outcome.
   std::signal(SIGPIPE, SIG_IGN);
   InstallCrashHandlers();
+  InstallExitHooks();
   const std::int64_t startup_procs = StartupProcs();
 
   const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
@@ -278,6 +280,8 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   isolation.run_pattern =
       run_from_environment ? *environment->test_only : options.run.value_or("");
   isolation.bench_pattern = options.bench;
+  // From here until the verdict, exit ends the run with a report.
+  OpenRun open_run;
   TestRunResult tests;
   {
     Watchdog watchdog(options.timeout);
@@ -314,6 +318,7 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
                  : RunBenchmarks(suite.Benchmarks(), bench_settings, *reporter);
   }
 
+  open_run.Close();
   reporter->RunEnded({.passed = passed});
   return passed ? 0 : kStatusFailed;
 }

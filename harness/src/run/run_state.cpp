@@ -50,9 +50,7 @@ void RunState::AddLog(std::string_view message, const char* file, int line) {
   if (!keep_log_) return;
   std::string entry = FormatLogEntry(file, line, message);
   std::lock_guard lock(mutex_);
-  log_changing_.store(true);
-  log_.append(entry);
-  log_changing_.store(false);
+  log_.Append(entry);
 }
 
 std::string RunState::NextChildName(std::string_view requested) {
@@ -83,10 +81,8 @@ void RunState::EndNow(bool skip) {
 
 std::string RunState::TakeLog() {
   std::lock_guard lock(mutex_);
-  log_changing_.store(true);
-  std::string log = std::move(log_);
-  log_.clear();
-  log_changing_.store(false);
+  std::string log(log_.View());
+  log_.Clear();
   return log;
 }
 

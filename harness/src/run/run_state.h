@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "log_sink.h"
+#include "prepared_text.h"
 #include "subtest_name.h"
 
 namespace harness::detail {
@@ -83,11 +84,9 @@ class RunState {
   // when none are kept.
   std::string TakeLog();
 
-  // The kept entries as they stand, for the fatal-signal report only, which
-  // cannot take a lock: it reads them only while `KeptLogChanging()` is
-  // false.
-  const std::string& KeptLog() const { return log_; }
-  const std::atomic<bool>& KeptLogChanging() const { return log_changing_; }
+  // The kept entries as they stand, readable without a lock, for the report
+  // of a run that ends while the routine runs (running_routines.h).
+  const PreparedText& KeptEntries() const { return log_; }
 
  private:
   const std::string name_;
@@ -100,9 +99,8 @@ class RunState {
   bool last_end_was_skip_ = false;
   std::atomic<bool> failed_{false};
   std::atomic<bool> skipped_{false};
-  std::mutex mutex_;
-  std::string log_;
-  std::atomic<bool> log_changing_{false};
+  std::mutex mutex_;  // guards the changes of log_
+  PreparedText log_;
   std::mutex child_names_mutex_;
   ChildNames child_names_;
 };

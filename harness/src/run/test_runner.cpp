@@ -102,12 +102,14 @@ class Runner final : public SubtestRunner {
   void Parallel(TestState& test) override {
     if (test.Parallel()) return;
     test.MarkParallel();
+    test.MarkRunning(false);
     test.Sink().Deliver(StartEvent(test, "", &Reporter::TestPaused));
     test.SetPhase(TestState::Phase::kPaused);
     test.Level().WaitForRelease();
     slots_.Acquire();
     // Timed from here, as a sequential test is from its start.
     test.StartClock();
+    test.MarkRunning(true);
     test.StartRecording().Deliver(
         StartEvent(test, "", &Reporter::TestContinued));
   }
@@ -121,17 +123,13 @@ class Runner final : public SubtestRunner {
         StartEvent(state, run->parent_name, &Reporter::TestStarted));
     TestState::Phase phase;
     std::thread thread;
-    {
-      // A test may have installed handlers of its own.
-      InstallCrashHandlers();
-      const RunningRoutine running(state.Name(), &state.KeptLog(),
-                                   &state.KeptLogChanging());
-      thread = std::thread([this, run] {
-        AltSignalStack alt_stack;
-        Body(*run);
-      });
-      phase = state.WaitUntilPausedOrEnded();
-    }
+    // A test may have installed handlers of its own.
+    InstallCrashHandlers();
+    thread = std::thread([this, run] {
+      AltSignalStack alt_stack;
+      Body(*run);
+    });
+    phase = state.WaitUntilPausedOrEnded();
     if (phase == TestState::Phase::kEnded) {
       thread.join();
     } else {
@@ -144,6 +142,7 @@ class Runner final : public SubtestRunner {
     TestState& state = run.state;
     TestContext t(state);
     state.StartClock();
+    state.MarkRunning(true);
     try {
       InvokeRoutine(state, "test", [&] { run.routine->Call(t); });
     } catch (abi::__forced_unwind&) {
@@ -170,6 +169,9 @@ class Runner final : public SubtestRunner {
       any_failed_.store(true);
       if (state.Parallel()) state.Level().MarkFailed();
     }
+    // From here the report has the test's end, so a run that ends now must
+    // not report it once more.
+    state.MarkRunning(false);
     state.Sink().Deliver([name = std::string(state.Name()),
                           procs = state.Procs(), outcome = OutcomeOf(state),
                           elapsed, log = state.TakeLog(),

@@ -18,6 +18,15 @@ TestState::Phase TestState::WaitUntilPausedOrEnded() {
   return phase_;
 }
 
+void TestState::MarkRunning(bool running) {
+  if (running) {
+    in_flight_.emplace(Name(), Name(), "test", Procs(), Depth(),
+                       &KeptEntries());
+  } else {
+    in_flight_.reset();
+  }
+}
+
 void TestState::ChildStarted() {
   std::lock_guard lock(children_mutex_);
   ++running_children_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 #include "harness/test_context.h"
 #include "parallel_group.h"
 #include "run_state.h"
+#include "running_routines.h"
 #include "test_resources.h"
 
 namespace harness::detail {
@@ -98,6 +100,11 @@ class TestState : public RunState {
   }
   RecordingSink* Recording() const { return recording_.get(); }
 
+  // Whether the test runs now, for the report of a run that ends while it
+  // does (running_routines.h): from its start to its end, but not while it
+  // is paused. On the test's own thread.
+  void MarkRunning(bool running);
+
   // A subtest of this test starts or ends; any thread.
   void ChildStarted();
   void ChildEnded();
@@ -118,6 +125,7 @@ class TestState : public RunState {
   ParallelGroup* level_ = nullptr;
   ParallelGroup children_;
   std::unique_ptr<RecordingSink> recording_;
+  std::optional<RunningRoutine> in_flight_;
   std::mutex children_mutex_;
   std::condition_variable child_ended_;
   int running_children_ = 0;

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include "abrupt_end.h"
 #include "crash_report.h"
 #include "duration.h"
-#include "run_abandoned.h"
 
 namespace harness::detail {
 
@@ -74,9 +74,12 @@ void Watchdog::Expire() {
   // The running test may hold the report's or stdio's lock for good, so
   // nothing here waits for a lock.
   WritePendingStandardOutput();
-  (void)!write(STDERR_FILENO, message.data(), message.size());
-  RunAbandoned("tests timed out after " + FormatDuration(timeout_));
-  _exit(2);
+  const std::string reason =
+      "tests timed out after " + FormatDuration(timeout_);
+  AbruptEnd end;
+  end.cause = EndCause::kTimeout;
+  end.reason = reason;
+  EndRun(end, message, 2);
 }
 
 }  // namespace harness::detail

@@ -1,0 +1,128 @@
+#include "abrupt_end.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
+
+namespace harness::detail {
+
+namespace {
+
+constexpr std::size_t kMaxHooks = 8;
+
+struct Hook {
+  std::atomic<FinishHook> hook{nullptr};
+  std::atomic<void*> report{nullptr};
+};
+
+Hook hooks[kMaxHooks];
+std::atomic<bool> ending{false};
+std::atomic<bool> run_open{false};
+std::atomic<std::int64_t> end_deadline{kNoDeadline};
+
+void WriteError(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+[[noreturn]] void Park() {
+  for (;;) pause();
+}
+
+// _exit itself. A sanitizer's _exit flushes stdio first, which would wait
+// for ever for the stdio lock that the last words keep, or that a test
+// blocked in a full pipe holds.
+[[noreturn]] void ExitNow(int status) {
+  for (;;) syscall(SYS_exit_group, status);
+}
+
+}  // namespace
+
+void AddFinishHook(FinishHook hook, void* report) {
+  for (Hook& slot : hooks) {
+    if (slot.hook.load() == nullptr) {
+      slot.report.store(report);
+      slot.hook.store(hook);
+      return;
+    }
+  }
+}
+
+void RemoveFinishHook(FinishHook hook, void* report) {
+  for (Hook& slot : hooks) {
+    if (slot.hook.load() == hook && slot.report.load() == report) {
+      slot.hook.store(nullptr);
+      slot.report.store(nullptr);
+    }
+  }
+}
+
+OpenRun::OpenRun() { run_open.store(true); }
+void OpenRun::Close() { run_open.store(false); }
+bool RunIsOpen() { return run_open.load(); }
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void PauseBriefly() {
+  const timespec millisecond{0, 1'000'000};
+  nanosleep(&millisecond, nullptr);
+}
+
+void SetEndDeadline(std::int64_t monotonic_ns) {
+  end_deadline.store(monotonic_ns);
+}
+
+std::int64_t EndDeadline() { return end_deadline.load(); }
+
+void RunFinishHooks(const AbruptEnd& end) {
+  for (Hook& slot : hooks) {
+    const FinishHook hook = slot.hook.load();
+    if (hook != nullptr) hook(slot.report.load(), end);
+  }
+}
+
+bool Ending() { return ending.load(); }
+
+void ParkIfEnding() {
+  if (ending.load()) Park();
+}
+
+void EndRun(const AbruptEnd& end, std::string_view message, int status) {
+  // A second end (another thread crashing, the timeout striking meanwhile)
+  // waits for the first one to end the process.
+  if (ending.exchange(true)) Park();
+  // A report's writes must not raise SIGPIPE whatever a test did to its
+  // disposition; the mask is never restored, as the process is ending.
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+  RunFinishHooks(end);
+  WriteError(message);
+  if (status >= 0) ExitNow(status);
+  const int signal = -status;
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal, &default_action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  ExitNow(128 + signal);  // only if the signal did not end the process
+}
+
+}  // namespace harness::detail

@@ -1,0 +1,107 @@
+// How a run that cannot go on ends: a fatal signal, exit or quick_exit
+// called while it runs, or the timeout.
+//
+// The first of these to happen calls EndRun; any other that comes while it
+// runs waits for the process to end. EndRun lets every report that
+// registered a finish hook write its last words (its pending output, the
+// running routine's "--- FAIL" line, the verdict), says why on standard
+// error, and ends the process. Writers of the report that come after the end
+// has begun stop for good (ParkIfEnding), so nothing follows the last words.
+//
+// The hooks run in a signal handler, or on a thread whose peers may hold any
+// lock for ever, so they may do only what is async-signal-safe: a report
+// prepares the bytes it would write while the run goes on, and its hook only
+// writes them. The waits of an end are bounded: by the
+// timeout's deadline when one is set, at once when the timeout is the cause.
+#ifndef HARNESS_SRC_PLATFORM_ABRUPT_END_H_
+#define HARNESS_SRC_PLATFORM_ABRUPT_END_H_
+
+#include <cstdint>
+#include <string_view>
+
+namespace harness::detail {
+
+enum class EndCause { kSignal, kExit, kQuickExit, kTimeout };
+
+struct AbruptEnd {
+  EndCause cause = EndCause::kSignal;
+  int signal = 0;  // the signal, for kSignal
+  // For kExit and kQuickExit, the function called: "exit", "quick_exit".
+  std::string_view call;
+  // Why the run ended, in one line without a line feed, for a report that
+  // records it: "fatal signal SIGSEGV (invalid memory access)".
+  std::string_view reason;
+};
+
+// A report's last words; must be async-signal-safe. `report` is the pointer
+// given to AddFinishHook.
+using FinishHook = void (*)(void* report, const AbruptEnd& end);
+
+// Registers `hook` to run when the run ends abruptly; hooks run in the order
+// they were added. Call before the run, not from a hook. At most 8.
+void AddFinishHook(FinishHook hook, void* report);
+// Unregisters it; call after the run, before `report` goes away.
+void RemoveFinishHook(FinishHook hook, void* report);
+
+// Marks the run as open while in scope, or until Close: from before the
+// first routine until just before the verdict. Only an open run is ended
+// with a report when exit is called.
+class OpenRun {
+ public:
+  OpenRun();
+  OpenRun(const OpenRun&) = delete;
+  OpenRun& operator=(const OpenRun&) = delete;
+  ~OpenRun() { Close(); }
+  void Close();
+};
+bool RunIsOpen();
+
+// Ends the process after the hooks have run and `message` (whole lines) has
+// been written to standard error: with status `status`, or, when `status`
+// is negative, by the signal -status with its default action, so that the
+// parent sees it. Async-signal-safe.
+[[noreturn]] void EndRun(const AbruptEnd& end, std::string_view message,
+                         int status);
+
+// Runs the finish hooks as EndRun does, and nothing else; for the tests of
+// a report's last words.
+void RunFinishHooks(const AbruptEnd& end);
+
+// Whether EndRun has begun.
+bool Ending();
+
+// Stops the calling thread for good when the run is ending.
+void ParkIfEnding();
+
+// Bounds the waits of an end: a CLOCK_MONOTONIC time in nanoseconds, or
+// kNoDeadline. The watchdog sets its deadline; a timeout makes it "now".
+inline constexpr std::int64_t kNoDeadline = INT64_MAX;
+void SetEndDeadline(std::int64_t monotonic_ns);
+std::int64_t EndDeadline();
+
+// CLOCK_MONOTONIC in nanoseconds; async-signal-safe.
+std::int64_t MonotonicNanoseconds();
+
+// Waits while `busy()` is true, up to the end's deadline and at most
+// `longest_ns`; async-signal-safe. Returns whether `busy()` became false.
+template <typename Busy>
+bool WaitWhile(Busy&& busy, std::int64_t longest_ns);
+
+// Sleeps about a millisecond; async-signal-safe.
+void PauseBriefly();
+
+template <typename Busy>
+bool WaitWhile(Busy&& busy, std::int64_t longest_ns) {
+  const std::int64_t start = MonotonicNanoseconds();
+  const std::int64_t deadline = EndDeadline();
+  while (busy()) {
+    const std::int64_t now = MonotonicNanoseconds();
+    if (now >= deadline || now - start >= longest_ns) return false;
+    PauseBriefly();
+  }
+  return true;
+}
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_PLATFORM_ABRUPT_END_H_

@@ -1,0 +1,149 @@
+#include "running_routines.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "abrupt_end.h"
+
+namespace harness::detail {
+
+namespace {
+
+constexpr std::size_t kMaxName = 1024;
+constexpr std::size_t kMaxKind = 16;
+
+// A slot is claimed by its owner (`claimed`), filled, then published by a
+// non-zero `order`; a reader copies it and checks that `order` did not
+// change meanwhile, which would mean that the slot was given up and taken
+// again while it read.
+struct Slot {
+  std::atomic<bool> claimed{false};
+  std::atomic<std::uint64_t> order{0};
+  char name[kMaxName];
+  std::size_t name_length = 0;
+  char display[kMaxName];
+  std::size_t display_length = 0;
+  char kind[kMaxKind];
+  std::size_t kind_length = 0;
+  std::int64_t procs = 1;
+  int depth = 0;
+  std::int64_t start_ns = 0;
+  pid_t thread = 0;
+  const PreparedText* kept_log = nullptr;
+};
+
+Slot slots[kMaxRoutinesInFlight];
+std::atomic<std::uint64_t> next_order{1};
+
+// What a reader copied out of a slot: names stay in `names`, which lives
+// as long as the process, since the slot itself may be reused.
+struct Copy {
+  char name[kMaxName];
+  char display[kMaxName];
+  char kind[kMaxKind];
+};
+Copy copies[kMaxRoutinesInFlight];
+
+std::size_t CopyInto(char* to, std::size_t room, std::string_view from) {
+  const std::size_t n = from.size() < room ? from.size() : room;
+  std::memcpy(to, from.data(), n);
+  return n;
+}
+
+}  // namespace
+
+RunningRoutine::RunningRoutine(std::string_view name, std::string_view display,
+                               std::string_view kind, std::int64_t procs,
+                               int depth, const PreparedText* kept_log)
+    : slot_(-1) {
+  for (std::size_t i = 0; i < kMaxRoutinesInFlight; ++i) {
+    bool free = false;
+    if (!slots[i].claimed.compare_exchange_strong(free, true)) continue;
+    Slot& slot = slots[i];
+    slot.name_length = CopyInto(slot.name, kMaxName, name);
+    slot.display_length = CopyInto(slot.display, kMaxName, display);
+    slot.kind_length = CopyInto(slot.kind, kMaxKind, kind);
+    slot.procs = procs;
+    slot.depth = depth;
+    slot.start_ns = MonotonicNanoseconds();
+    slot.thread = gettid();
+    slot.kept_log = kept_log;
+    slot.order.store(next_order.fetch_add(1), std::memory_order_release);
+    slot_ = static_cast<int>(i);
+    return;
+  }
+}
+
+RunningRoutine::~RunningRoutine() {
+  if (slot_ < 0) return;
+  Slot& slot = slots[slot_];
+  slot.order.store(0, std::memory_order_release);
+  slot.claimed.store(false, std::memory_order_release);
+}
+
+std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity) {
+  if (capacity > kMaxRoutinesInFlight) capacity = kMaxRoutinesInFlight;
+  std::uint64_t orders[kMaxRoutinesInFlight];
+  std::size_t count = 0;
+  const pid_t self = gettid();
+  for (Slot& slot : slots) {
+    if (count == capacity) break;
+    const std::uint64_t order = slot.order.load(std::memory_order_acquire);
+    if (order == 0) continue;
+    Copy& copy = copies[count];
+    RoutineInFlight routine;
+    routine.name = {copy.name, CopyInto(copy.name, kMaxName,
+                                        {slot.name, slot.name_length})};
+    routine.display = {
+        copy.display,
+        CopyInto(copy.display, kMaxName, {slot.display, slot.display_length})};
+    routine.kind = {copy.kind, CopyInto(copy.kind, kMaxKind,
+                                        {slot.kind, slot.kind_length})};
+    routine.procs = slot.procs;
+    routine.depth = slot.depth;
+    routine.start_ns = slot.start_ns;
+    routine.on_this_thread = slot.thread == self;
+    routine.kept_log = slot.kept_log;
+    if (slot.order.load(std::memory_order_acquire) != order) continue;
+    // In the order they began: insertion into what is sorted so far.
+    std::size_t at = count;
+    while (at > 0 && orders[at - 1] > order) {
+      orders[at] = orders[at - 1];
+      routines[at] = routines[at - 1];
+      --at;
+    }
+    orders[at] = order;
+    routines[at] = routine;
+    ++count;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = 0; j < count; ++j) {
+      const RoutineInFlight& inner = routines[j];
+      const std::string_view outer = routines[i].name;
+      if (inner.depth == routines[i].depth + 1 &&
+          inner.name.size() > outer.size() &&
+          inner.name.substr(0, outer.size()) == outer &&
+          inner.name[outer.size()] == '/') {
+        routines[i].has_child = true;
+      }
+    }
+  }
+  return count;
+}
+
+bool GetsEndEntry(const RoutineInFlight& routine, const RoutineInFlight* all,
+                  std::size_t count) {
+  const RoutineInFlight* innermost_here = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (all[i].on_this_thread &&
+        (innermost_here == nullptr || all[i].depth > innermost_here->depth)) {
+      innermost_here = &all[i];
+    }
+  }
+  if (innermost_here != nullptr) return innermost_here == &routine;
+  return !routine.has_child;
+}
+
+}  // namespace harness::detail

@@ -1,0 +1,73 @@
+// The routines running at this moment, for the report of a run that ends
+// abruptly (abrupt_end.h): a fatal signal, exit, the timeout.
+//
+// Several routines can be in flight at once: a test and the subtest it
+// waits for, parallel tests side by side, a benchmark and its
+// sub-benchmark. Each registers while it runs (a paused parallel test does
+// not) and the report names every one, parents before their children, so
+// that the last words show the same tree as the report would have. What the
+// report needs is copied in when the routine starts, so that reading it
+// needs no lock and no memory that its owner may free: the table is read
+// from a signal handler.
+#ifndef HARNESS_SRC_PLATFORM_RUNNING_ROUTINES_H_
+#define HARNESS_SRC_PLATFORM_RUNNING_ROUTINES_H_
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "prepared_text.h"
+
+namespace harness::detail {
+
+// One routine in flight, as the report of an abrupt end reads it.
+struct RoutineInFlight {
+  std::string_view name;     // full name, e.g. "TestParent/child"
+  std::string_view display;  // as the text report names it: "BenchmarkX-4"
+  std::string_view kind;     // "test" or "benchmark"
+  std::int64_t procs = 1;
+  int depth = 0;              // 0 for a registered routine, one more per level
+  std::int64_t start_ns = 0;  // CLOCK_MONOTONIC when it began to run
+  // Whether it runs on the thread that reads the table (the thread that
+  // crashed or called exit), and whether a routine nested in it is in
+  // flight too.
+  bool on_this_thread = false;
+  bool has_child = false;
+  // What it logged so far as a plain text report keeps it, or null.
+  const PreparedText* kept_log = nullptr;
+};
+
+// Registers a routine as running on the calling thread while in scope.
+// `kept_log`, when given, must outlive the object.
+class RunningRoutine {
+ public:
+  RunningRoutine(std::string_view name, std::string_view display,
+                 std::string_view kind, std::int64_t procs, int depth,
+                 const PreparedText* kept_log = nullptr);
+  RunningRoutine(const RunningRoutine&) = delete;
+  RunningRoutine& operator=(const RunningRoutine&) = delete;
+  ~RunningRoutine();
+
+ private:
+  int slot_;  // -1 when the table was full
+};
+
+// The routines in flight, in the order they began to run, at most
+// `capacity` of them, into `routines`; returns how many. The names stay
+// readable until the process ends. Async-signal-safe.
+std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity);
+
+// The most routines that can be in flight and named at once.
+inline constexpr std::size_t kMaxRoutinesInFlight = 256;
+
+// Whether the routine `routine` gets the log entry of an end caused by the
+// reading thread: the innermost routine of that thread when it runs one,
+// otherwise each routine in flight that has none nested in it.
+bool GetsEndEntry(const RoutineInFlight& routine, const RoutineInFlight* all,
+                  std::size_t count);
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_PLATFORM_RUNNING_ROUTINES_H_
