@@ -217,6 +217,18 @@ void TestParallelExits(harness::TestContext& t) {
   std::exit(0);
 }
 
+// A subtest's context used after the subtest ended, while its parent still
+// runs: the parent must not get the call.
+void TestLateSubtestError(harness::TestContext& t) {
+  t.Run("child", [](harness::TestContext& child) {
+    std::thread([&child] {
+      std::this_thread::sleep_for(100ms);
+      child.Error("late error");
+    }).detach();
+  });
+  std::this_thread::sleep_for(300ms);
+}
+
 const harness::Suite kSuite{"orvane/tests/hostile",
                             {
                                 HARNESS_TEST(TestPass),
@@ -249,6 +261,7 @@ const harness::Suite kSuite{"orvane/tests/hostile",
                                 HARNESS_TEST(TestExitInSubtest),
                                 HARNESS_TEST(TestParallelWaits),
                                 HARNESS_TEST(TestParallelExits),
+                                HARNESS_TEST(TestLateSubtestError),
                                 // Last, so that it shows how the report of a
                                 // test after the attack came out.
                                 HARNESS_TEST(TestError),

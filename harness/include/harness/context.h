@@ -9,6 +9,12 @@
 // is an object that is not a std::exception; a catch (...) in the routine
 // catches it and must rethrow it, or the routine fails with a log entry
 // saying that the unwinding was caught.
+//
+// A test's context stays valid after the test ended, for threads that
+// outlive it, but a call then belongs to no test: it is reported on standard
+// error and fails the run (a call that would end the routine ends the
+// calling thread). A benchmark's context must not be used once its call
+// returned.
 #ifndef HARNESS_CONTEXT_H_
 #define HARNESS_CONTEXT_H_
 
@@ -25,7 +31,7 @@ namespace harness {
 
 namespace detail {
 
-class RunState;
+class ContextLink;
 
 // The first value of a log call, already formatted, with the file and line of
 // the call. Taking the call site through an implicit conversion of the first
@@ -144,13 +150,15 @@ class Context {
   std::string_view Name() const;
 
  protected:
-  explicit Context(detail::RunState& state) : state_(state) {}
+  explicit Context(detail::ContextLink& link) : link_(link) {}
   ~Context() = default;
+
+  detail::ContextLink& Link() const { return link_; }
 
  private:
   void AddLog(std::string message, const char* file, int line);
 
-  detail::RunState& state_;
+  detail::ContextLink& link_;
 };
 
 // The number of processors that the tests and benchmarks currently run on:

@@ -25,7 +25,7 @@
 namespace harness {
 
 namespace detail {
-class TestResources;
+class ContextLink;
 class TestState;
 }  // namespace detail
 
@@ -35,7 +35,10 @@ class TestState;
 class TestContext final : public Context {
  public:
   // Made by the harness for each run of the test; a suite never makes one.
+  // The first reaches `state` through the state's own link, the second
+  // through a link the harness keeps (context_link.h).
   explicit TestContext(detail::TestState& state);
+  explicit TestContext(detail::ContextLink& link) : Context(link) {}
 
   // Tells the harness that this test may run beside others. It pauses until
   // its sequential siblings have ended (for a registered test, the
@@ -85,7 +88,7 @@ class TestContext final : public Context {
   // has clean-ups, temporary directories and environment changes of its
   // own, released when it ends.
   template <typename Routine>
-    requires std::invocable<Routine&, TestContext&>
+  requires std::invocable<Routine&, TestContext&>
   bool Run(std::string_view name, Routine&& routine) {
     return RunSubtest(name, detail::MakeChildRoutine<TestContext>(
                                 std::forward<Routine>(routine)));
@@ -94,9 +97,6 @@ class TestContext final : public Context {
  private:
   bool RunSubtest(std::string_view name,
                   std::unique_ptr<detail::ChildRoutine<TestContext>> routine);
-
-  detail::TestState& test_state_;
-  detail::TestResources& resources_;
 };
 
 }  // namespace harness

@@ -164,7 +164,7 @@ bool BenchState::RunChild(std::string_view name,
 }  // namespace detail
 
 BenchContext::BenchContext(detail::BenchState& state, std::int64_t n)
-    : Context(state), N(n), bench_state_(state) {}
+    : Context(state.Link()), N(n), bench_state_(state) {}
 
 void BenchContext::ResetTimer() { bench_state_.ResetTimer(); }
 void BenchContext::StopTimer() { bench_state_.StopTimer(); }

@@ -22,6 +22,7 @@
 #include "bench_runner.h"
 #include "child_process.h"
 #include "child_reporter.h"
+#include "context_link.h"
 #include "cpu_list.h"
 #include "crash_report.h"
 #include "flags.h"
@@ -318,6 +319,8 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
                  : RunBenchmarks(suite.Benchmarks(), bench_settings, *reporter);
   }
 
+  // A context used after its test ended fails the run (context_link.h).
+  if (ContextLink::LateCallSeen()) passed = false;
   open_run.Close();
   reporter->RunEnded({.passed = passed});
   return passed ? 0 : kStatusFailed;

@@ -15,7 +15,9 @@ RunState::RunState(std::string name, LogSink* live_log, bool keep_log,
       procs_(procs),
       live_log_(live_log),
       keep_log_(keep_log),
-      child_names_(name_) {
+      child_names_(name_),
+      own_link_(name_) {
+  own_link_.Open(*this);
   if (parent != nullptr) level_starts_ = parent->level_starts_;
   level_starts_.push_back(parent == nullptr ? 0 : parent->name_.size() + 1);
 }
@@ -89,14 +91,42 @@ std::string RunState::TakeLog() {
 }  // namespace detail
 
 void Context::AddLog(std::string message, const char* file, int line) {
-  state_.AddLog(message, file, line);
+  if (const detail::ContextLink::Call call(link_); call) {
+    call->AddLog(message, file, line);
+    return;
+  }
+  const std::string entry = detail::FormatLogEntry(file, line, message);
+  link_.ReportLate("Log", entry.substr(entry.find_first_not_of(' ')));
 }
 
-void Context::Fail() { state_.MarkFailed(); }
-void Context::FailNow() { state_.EndNow(/*skip=*/false); }
-void Context::SkipNow() { state_.EndNow(/*skip=*/true); }
-bool Context::Failed() const { return state_.Failed(); }
-bool Context::Skipped() const { return state_.Skipped(); }
-std::string_view Context::Name() const { return state_.Name(); }
+void Context::Fail() {
+  if (const detail::ContextLink::Call call(link_); call) {
+    call->MarkFailed();
+    return;
+  }
+  link_.ReportLate("Fail", "");
+}
+
+void Context::FailNow() {
+  if (const detail::ContextLink::Call call(link_); call) {
+    call->EndNow(/*skip=*/false);
+  }
+  // The routine's thread is gone, and its id may have been given to this
+  // very thread since: only ending this thread is left.
+  link_.ReportLate("FailNow", "the calling thread was ended");
+  pthread_exit(nullptr);
+}
+
+void Context::SkipNow() {
+  if (const detail::ContextLink::Call call(link_); call) {
+    call->EndNow(/*skip=*/true);
+  }
+  link_.ReportLate("SkipNow", "the calling thread was ended");
+  pthread_exit(nullptr);
+}
+
+bool Context::Failed() const { return link_.Failed(); }
+bool Context::Skipped() const { return link_.Skipped(); }
+std::string_view Context::Name() const { return link_.Name(); }
 
 }  // namespace harness

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "context_link.h"
 #include "log_sink.h"
 #include "prepared_text.h"
 #include "subtest_name.h"
@@ -84,6 +85,10 @@ class RunState {
   // when none are kept.
   std::string TakeLog();
 
+  // The link that a Context made for this state alone reaches it through;
+  // open as long as the state lives.
+  ContextLink& Link() { return own_link_; }
+
   // The kept entries as they stand, readable without a lock, for the report
   // of a run that ends while the routine runs (running_routines.h).
   const PreparedText& KeptEntries() const { return log_; }
@@ -103,6 +108,7 @@ class RunState {
   PreparedText log_;
   std::mutex child_names_mutex_;
   ChildNames child_names_;
+  ContextLink own_link_;
 };
 
 }  // namespace harness::detail

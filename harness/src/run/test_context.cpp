@@ -6,43 +6,71 @@
 #include <optional>
 #include <utility>
 
+#include "context_link.h"
 #include "quote.h"
 #include "test_resources.h"
 #include "test_state.h"
 
 namespace harness {
 
+namespace {
+
+// The test's state for one call, or null after reporting a late call.
+detail::TestState* StateFor(const detail::ContextLink::Call& call,
+                            detail::ContextLink& link, std::string_view what) {
+  if (!call) {
+    link.ReportLate(what, "");
+    return nullptr;
+  }
+  return static_cast<detail::TestState*>(call.get());
+}
+
+}  // namespace
+
 void TestContext::Parallel(const char* file, int line) {
-  if (test_state_.EnvironmentChanged()) {
+  const detail::ContextLink::Call call(Link());
+  detail::TestState* const test_state = StateFor(call, Link(), "Parallel");
+  if (test_state == nullptr) return;
+  if (test_state->EnvironmentChanged()) {
     Fatal(detail::Located(
         "Parallel cannot follow Setenv: the environment is shared with the "
         "tests that run beside this one",
         file, line));
   }
-  test_state_.Runner().Parallel(test_state_);
+  test_state->Runner().Parallel(*test_state);
 }
 
 void TestContext::Cleanup(std::function<void()> cleanup) {
-  resources_.AddCleanup(std::move(cleanup));
+  const detail::ContextLink::Call call(Link());
+  detail::TestState* const test_state = StateFor(call, Link(), "Cleanup");
+  if (test_state == nullptr) return;
+  test_state->Resources().AddCleanup(std::move(cleanup));
 }
 
 std::string TestContext::TempDir(const char* file, int line) {
+  const detail::ContextLink::Call call(Link());
+  detail::TestState* const test_state = StateFor(call, Link(), "TempDir");
+  if (test_state == nullptr) return {};
   std::string error;
-  std::optional<std::string> dir = resources_.MakeTempDir(file, line, error);
+  std::optional<std::string> dir =
+      test_state->Resources().MakeTempDir(file, line, error);
   if (!dir) Fatal(detail::Located("TempDir: " + error, file, line));
   return *std::move(dir);
 }
 
 void TestContext::Setenv(std::string_view name, std::string_view value,
                          const char* file, int line) {
+  const detail::ContextLink::Call call(Link());
+  detail::TestState* const test_state = StateFor(call, Link(), "Setenv");
+  if (test_state == nullptr) return;
   std::string key(name);
-  if (test_state_.InParallel()) {
+  if (test_state->InParallel()) {
     Fatal(detail::Located("Setenv: cannot set " + detail::Quote(key) +
                               " in a parallel test: the environment is "
                               "shared with the tests that run beside it",
                           file, line));
   }
-  test_state_.MarkEnvironmentChanged();
+  test_state->MarkEnvironmentChanged();
   const char* old = std::getenv(key.c_str());
   std::optional<std::string> previous;
   if (old != nullptr) previous = old;

@@ -11,6 +11,7 @@
 #include "affinity.h"
 #include "crash_report.h"
 #include "harness/test_context.h"
+#include "kept_test_context.h"
 #include "routine_call.h"
 #include "shuffle.h"
 #include "test_state.h"
@@ -43,6 +44,8 @@ struct TestRun {
   const std::string parent_name;
   TestState* const parent;  // null for a registered test
   std::unique_ptr<ChildRoutine<TestContext>> routine;
+  // The context the routine gets, which outlives the run (context_link.h).
+  KeptTestContext* context = nullptr;
 };
 
 // A start event that owns its names, for a sink that may report it later.
@@ -140,7 +143,9 @@ class Runner final : public SubtestRunner {
   // The test's own thread, from start to end.
   void Body(TestRun& run) {
     TestState& state = run.state;
-    TestContext t(state);
+    run.context = &AcquireTestContext(state.Name(), state.Procs());
+    run.context->link.Open(state);
+    TestContext& t = run.context->context;
     state.StartClock();
     state.MarkRunning(true);
     try {
@@ -164,6 +169,9 @@ class Runner final : public SubtestRunner {
     // the test is not over until they are, and its clean-ups wait for them.
     state.WaitForChildren();
     state.Resources().Release(state);
+    // What comes through the context from now on is a late call.
+    run.context->link.Close();
+    ReleaseTestContext(*run.context);
     const auto elapsed = Clock::now() - state.StartTime();
     if (state.Failed()) {
       any_failed_.store(true);

@@ -47,13 +47,18 @@ void TestState::WaitForChildren() {
 
 }  // namespace detail
 
-TestContext::TestContext(detail::TestState& state)
-    : Context(state), test_state_(state), resources_(state.Resources()) {}
+TestContext::TestContext(detail::TestState& state) : Context(state.Link()) {}
 
 bool TestContext::RunSubtest(
     std::string_view name,
     std::unique_ptr<detail::ChildRoutine<TestContext>> routine) {
-  return test_state_.Runner().RunSubtest(test_state_, name, std::move(routine));
+  const detail::ContextLink::Call call(Link());
+  if (!call) {
+    Link().ReportLate("Run", name);
+    return false;
+  }
+  auto& state = static_cast<detail::TestState&>(*call.get());
+  return state.Runner().RunSubtest(state, name, std::move(routine));
 }
 
 }  // namespace harness
