@@ -220,7 +220,7 @@ std::optional<std::string> SetParallel(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 23> kFlags{{
+constexpr std::array<Flag, 24> kFlags{{
     {"test.annotate", false, "kind",
      "also write each log entry of a failed test to standard error as a CI "
      "annotation; the kind is github",
@@ -251,6 +251,8 @@ constexpr std::array<Flag, 23> kFlags{{
      "", SetText<&Options::cpu>},
     {"test.failfast", true, "", "start no new test once a test has failed", "",
      SetBool<&Options::failfast>},
+    // Set by an isolated run for the servers that fork its children.
+    {"test.forkserver", true, "", "", "", SetBool<&Options::fork_server>, true},
     {"test.isolate", true, "",
      "run each test, and each benchmark, in a child process of its own, so "
      "that a crash, an exit or a hang fails that test and the run goes on",

@@ -69,6 +69,9 @@ struct Options {
   // -test.child: set by an isolated run for its children, never by a user;
   // the token that marks the records of the child's report.
   std::string child_token;
+  // -test.forkserver: with -test.child, serve the isolated run as its fork
+  // server (fork_server.h) instead of running anything itself.
+  bool fork_server = false;
 };
 
 struct ParseResult {

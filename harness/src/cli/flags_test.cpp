@@ -48,7 +48,8 @@ std::string Describe(const Options& o) {
                   : "none")
       << " isolate=" << o.isolate << " procs=" << o.isolate_procs
       << " testtimeout=" << FormatDuration(o.test_timeout)
-      << " memlimit=" << o.memory_limit << " child=" << Quote(o.child_token);
+      << " memlimit=" << o.memory_limit << " child=" << Quote(o.child_token)
+      << " forkserver=" << o.fork_server;
   return out.str();
 }
 
@@ -208,6 +209,7 @@ const AcceptCase kAccepted[] = {
     {{"-test.memlimit=64M"}, [](Options& o) { o.memory_limit = 64u << 20; }},
     {{"-test.memlimit", "0"}, [](Options&) {}},
     {{"-test.child=42.beef"}, [](Options& o) { o.child_token = "42.beef"; }},
+    {{"-test.forkserver"}, [](Options& o) { o.fork_server = true; }},
     // A later flag overrides an earlier one, as an isolated run's children
     // rely on.
     {{"-test.run=A", "-test.timeout=1s", "-test.run=^B$", "-test.timeout=0"},

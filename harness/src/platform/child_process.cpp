@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ std::string DescribeChildEnd(const ChildEnd& end) {
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(
     const std::string& path, std::span<const std::string> argv,
-    std::string& error) {
+    std::string& error, int input_fd) {
   int output[2];
   int errors[2];
   if (!MakePipe(output, error)) return nullptr;
@@ -81,8 +82,12 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
-                                   O_RDONLY, 0);
+  if (input_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, input_fd, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
+                                     O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
   posix_spawnattr_t attributes;
@@ -118,14 +123,25 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
       new ChildProcess(pid, output[0], errors[0], pidfd));
 }
 
-ChildProcess::ChildProcess(pid_t pid, int output_fd, int error_fd, int pidfd)
-    : pid_(pid), output_fd_(output_fd), error_fd_(error_fd), pidfd_(pidfd) {}
+ChildProcess::ChildProcess(pid_t pid, int output_fd, int error_fd, int pidfd,
+                           int end_fd)
+    : pid_(pid),
+      output_fd_(output_fd),
+      error_fd_(error_fd),
+      pidfd_(pidfd),
+      end_fd_(end_fd) {}
 
 ChildProcess::~ChildProcess() {
   if (!end_) {
     Signal(SIGKILL);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    if (end_fd_ >= 0) {
+      // The server answers every process it forked; its answer is read so
+      // that the next one's is not taken for this one's.
+      ReceiveEnd(/*wait=*/true);
+    } else {
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
     }
   }
   CloseIfOpen(output_fd_);
@@ -144,6 +160,11 @@ bool ChildProcess::Read(Stream stream, std::string& into) {
 std::optional<ChildEnd> ChildProcess::Ended(std::string& output,
                                             std::string& error) {
   if (end_) return end_;
+  if (end_fd_ >= 0) {
+    if (!ReceiveEnd(/*wait=*/false) && !end_) return std::nullopt;
+    Drain(output, error);
+    return end_;
+  }
   // WNOWAIT leaves the child a zombie, so its process and group ids cannot
   // be taken by a new process before the rest of its group is killed.
   siginfo_t info{};
@@ -160,6 +181,23 @@ std::optional<ChildEnd> ChildProcess::Ended(std::string& output,
                              : ChildEnd{false, WEXITSTATUS(status)};
   Drain(output, error);
   return end_;
+}
+
+bool ChildProcess::ReceiveEnd(bool wait) {
+  ChildEndMessage message;
+  ssize_t got = 0;
+  do {
+    got = recv(end_fd_, &message, sizeof message, wait ? 0 : MSG_DONTWAIT);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof message)) {
+    end_ = ChildEnd{message.signaled != 0, message.code};
+    return true;
+  }
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+  // The server has gone, and the process it forked with it (it dies with
+  // its server); what its end was cannot be known.
+  end_ = ChildEnd{true, SIGKILL};
+  return false;
 }
 
 void ChildProcess::Drain(std::string& output, std::string& error) {
@@ -190,14 +228,15 @@ std::optional<std::uint64_t> ChildProcess::ResidentBytes() const {
 void ChildProcess::WaitForAny(std::span<ChildProcess* const> children,
                               std::chrono::milliseconds timeout) {
   std::vector<pollfd> fds;
-  fds.reserve(children.size() * 3);
+  fds.reserve(children.size() * 4);
   bool ticks = false;
   for (const ChildProcess* child : children) {
     if (child->end_) continue;
-    for (int fd : {child->output_fd_, child->error_fd_, child->pidfd_}) {
+    for (int fd :
+         {child->output_fd_, child->error_fd_, child->pidfd_, child->end_fd_}) {
       if (fd >= 0) fds.push_back({fd, POLLIN, 0});
     }
-    if (child->pidfd_ < 0) ticks = true;
+    if (child->pidfd_ < 0 && child->end_fd_ < 0) ticks = true;
   }
   if (ticks && timeout > kEndCheckTick) timeout = kEndCheckTick;
   const int wait_ms =

@@ -10,7 +10,9 @@
 // blocking, its standard input is /dev/null, since children that run at
 // once cannot share a terminal. Whether it has ended is watched through a
 // pidfd, which poll(2) reports readable at the end, so one poll over every
-// child's descriptors wakes for output and for ends alike.
+// child's descriptors wakes for output and for ends alike. A process that a
+// fork server started (fork_server.h) is watched the same way, except that
+// its end is the message its server sends.
 #ifndef HARNESS_SRC_PLATFORM_CHILD_PROCESS_H_
 #define HARNESS_SRC_PLATFORM_CHILD_PROCESS_H_
 
@@ -31,6 +33,13 @@ struct ChildEnd {
   int code = 0;
 };
 
+// How a fork server reports the end of a process it forked: one message of
+// this layout on its socket.
+struct ChildEndMessage {
+  std::int32_t signaled = 0;
+  std::int32_t code = 0;
+};
+
 // "exit status 3", or "signal SIGSEGV (invalid memory access)" with the
 // signal's name and what it means.
 std::string DescribeChildEnd(const ChildEnd& end);
@@ -40,14 +49,17 @@ class ChildProcess {
   enum class Stream { kOutput, kError };
 
   // Starts the executable at `path` with the arguments `argv` (argv[0]
-  // included). Returns null and sets `error` when it cannot be started.
+  // included), its standard input `input_fd` when that is not -1. Returns
+  // null and sets `error` when it cannot be started.
   static std::unique_ptr<ChildProcess> Start(const std::string& path,
                                              std::span<const std::string> argv,
-                                             std::string& error);
+                                             std::string& error,
+                                             int input_fd = -1);
 
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
-  // Kills the child's group, if it still runs, and reaps the child.
+  // Kills the child's group, if it still runs, and reaps the child (or, for
+  // a forked one, waits for its server to report its end).
   ~ChildProcess();
 
   // Appends to `into` what `stream` holds now, without waiting; returns
@@ -72,14 +84,23 @@ class ChildProcess {
                          std::chrono::milliseconds timeout);
 
  private:
-  ChildProcess(pid_t pid, int output_fd, int error_fd, int pidfd);
+  friend class ForkServer;
 
+  // `end_fd` is the socket of the server that forked the child, where its
+  // end is reported, or -1 for a child of this process; it is not owned.
+  ChildProcess(pid_t pid, int output_fd, int error_fd, int pidfd,
+               int end_fd = -1);
+
+  // The end message of a forked child, when it has come or, with `wait`,
+  // once it comes; false when the server has gone instead.
+  bool ReceiveEnd(bool wait);
   void Drain(std::string& output, std::string& error);
 
   const pid_t pid_;
   int output_fd_;
   int error_fd_;
   int pidfd_;  // -1 where the kernel has no pidfds: WaitForAny then ticks
+  const int end_fd_;
   std::optional<ChildEnd> end_;
 };
 

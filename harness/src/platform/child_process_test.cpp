@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "fork_server.h"
+
 namespace harness::detail {
 namespace {
 
@@ -138,6 +140,88 @@ TEST(ChildProcessTest, AnExecutableThatCannotStartIsAnError) {
   const std::vector<std::string> argv = {"missing"};
   EXPECT_EQ(ChildProcess::Start("/nonexistent/missing", argv, error), nullptr);
   EXPECT_NE(error.find("/nonexistent/missing"), std::string::npos) << error;
+}
+
+std::unique_ptr<ForkServer> StartForkServer() {
+  std::string error;
+  const std::vector<std::string> argv = {"fork_server_helper"};
+  auto server = ForkServer::Start(ORVANE_FORK_SERVER_HELPER, argv, error);
+  EXPECT_NE(server, nullptr) << error;
+  return server;
+}
+
+std::unique_ptr<ChildProcess> Forked(ForkServer& server,
+                                     const std::string& script) {
+  std::string error;
+  const std::vector<std::string> args = {script};
+  auto child = server.Fork(args, error);
+  EXPECT_NE(child, nullptr) << error;
+  return child;
+}
+
+TEST(ForkServerTest, ForksOneAfterAnotherWithTheirStreamsAndEnds) {
+  auto server = StartForkServer();
+  ASSERT_NE(server, nullptr);
+  const struct {
+    std::string script;
+    std::string output;
+    std::string error;
+    ChildEnd end;
+  } cases[] = {
+      {"printf out; printf err >&2; exit 3", "out", "err", {false, 3}},
+      {"head -c 1048576 /dev/zero | tr '\\0' x",
+       std::string(1048576, 'x'),
+       "",
+       {false, 0}},
+      {"kill -SEGV $$", "", "", {true, SIGSEGV}},
+      {"read line; echo \"got [$line] $?\"", "got [] 1\n", "", {false, 0}},
+  };
+  for (const auto& c : cases) {
+    auto child = Forked(*server, c.script);
+    ASSERT_NE(child, nullptr);
+    const Finished finished = RunToEnd(*child);
+    EXPECT_EQ(finished.output, c.output) << c.script;
+    EXPECT_EQ(finished.error, c.error) << c.script;
+    EXPECT_EQ(finished.end.signaled, c.end.signaled) << c.script;
+    EXPECT_EQ(finished.end.code, c.end.code) << c.script;
+  }
+}
+
+TEST(ForkServerTest, SignalAndEndReachWhatTheProcessStarted) {
+  auto server = StartForkServer();
+  ASSERT_NE(server, nullptr);
+  auto child = Forked(*server, "sleep 100 & echo $!; wait");
+  ASSERT_NE(child, nullptr);
+  std::string output;
+  ChildProcess* const children[] = {child.get()};
+  while (output.find('\n') == std::string::npos) {
+    ChildProcess::WaitForAny(children, 1000ms);
+    ASSERT_TRUE(child->Read(ChildProcess::Stream::kOutput, output));
+  }
+  const pid_t sleeper = std::stoi(output);
+  ASSERT_TRUE(Alive(sleeper));
+  ASSERT_TRUE(child->ResidentBytes().has_value());
+  child->Signal(SIGTERM);
+  const Finished finished = RunToEnd(*child);
+  EXPECT_TRUE(finished.end.signaled);
+  EXPECT_EQ(finished.end.code, SIGTERM);
+  EXPECT_TRUE(DiesWithin(sleeper, 5000ms));
+
+  // Left running by a process that ended: killed with its group.
+  auto leaver = Forked(*server, "sleep 100 & echo $!");
+  ASSERT_NE(leaver, nullptr);
+  const Finished left = RunToEnd(*leaver);
+  EXPECT_EQ(left.end.code, 0);
+  EXPECT_TRUE(DiesWithin(std::stoi(left.output), 5000ms));
+}
+
+TEST(ForkServerTest, AProcessGivenUpOnDoesNotConfuseTheNext) {
+  auto server = StartForkServer();
+  ASSERT_NE(server, nullptr);
+  Forked(*server, "exec sleep 100").reset();
+  auto next = Forked(*server, "exit 7");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(RunToEnd(*next).end.code, 7);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "child_reporter.h"
 #include "child_stream.h"
 #include "duration.h"
+#include "fork_server.h"
 #include "pattern.h"
 #include "result_line.h"
 #include "shuffle.h"
@@ -120,6 +121,8 @@ struct Child {
   // how many registered tests were reported paused but not yet continued.
   std::vector<ReplayedRoutine> replaying;
   int owed_continuations = 0;
+
+  int server = -1;  // the fork server it came from, if one
 };
 
 // Where a reported entry leaves a registered test's turn in the report.
@@ -143,6 +146,8 @@ class IsolatedRun {
         reporter_(reporter),
         watchdog_(watchdog),
         marker_token_(NewToken()),
+        servers_(static_cast<std::size_t>(max_children_)),
+        server_busy_(servers_.size(), false),
         children_(names.size()) {
     for (std::size_t i = 0; i < names.size(); ++i) children_[i].name = names[i];
   }
@@ -208,8 +213,7 @@ class IsolatedRun {
       child.reader =
           std::make_unique<ChildStreamReader>(ChildStreamMarker(marker_token_));
       std::string error;
-      child.process =
-          ChildProcess::Start(isolation_.executable, ChildArgs(child), error);
+      child.process = StartProcess(child, error);
       if (child.process == nullptr) {
         Failed(child, "cannot start a process for it: " + error);
         child.done = true;
@@ -217,6 +221,40 @@ class IsolatedRun {
       }
       ++running_;
     }
+  }
+
+  // A test's process comes from a fork server, one per test that may run at
+  // once, started when first needed and again should it have ended; a
+  // benchmark's, or one whose arguments a request cannot hold, is started
+  // anew.
+  std::unique_ptr<ChildProcess> StartProcess(Child& child, std::string& error) {
+    const std::vector<std::string> args = ChildArgs(child);
+    const std::span<const std::string> flags = std::span(args).subspan(1);
+    if (kind_ == Kind::kBenchmarks || !ForkServer::Takes(flags)) {
+      return ChildProcess::Start(isolation_.executable, args, error);
+    }
+    const auto free =
+        std::find(server_busy_.begin(), server_busy_.end(), false);
+    const std::size_t slot =
+        static_cast<std::size_t>(free - server_busy_.begin());
+    std::unique_ptr<ForkServer>& server = servers_[slot];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (server == nullptr) {
+        std::vector<std::string> server_args = isolation_.args;
+        server_args.push_back("-test.child=" + marker_token_);
+        server_args.push_back("-test.forkserver");
+        server = ForkServer::Start(isolation_.executable, server_args, error);
+        if (server == nullptr) return nullptr;
+      }
+      std::unique_ptr<ChildProcess> process = server->Fork(flags, error);
+      if (process != nullptr) {
+        child.server = static_cast<int>(slot);
+        server_busy_[slot] = true;
+        return process;
+      }
+      server.reset();
+    }
+    return nullptr;
   }
 
   void Wait() {
@@ -428,6 +466,8 @@ class IsolatedRun {
     --running_;
     child.done = true;
     child.process.reset();
+    if (child.server >= 0)
+      server_busy_[static_cast<std::size_t>(child.server)] = false;
     if (child.discarded) return;
     const bool expected = child.verdict && !end.signaled &&
                           end.code == (child.verdict_passed ? 0 : 1) &&
@@ -741,6 +781,9 @@ class IsolatedRun {
   Reporter& reporter_;
   Watchdog* const watchdog_;
   const std::string marker_token_;
+  // Declared before the children, whose processes must end first.
+  std::vector<std::unique_ptr<ForkServer>> servers_;
+  std::vector<bool> server_busy_;
   std::vector<Child> children_;
 
   std::size_t next_ = 0;  // the next child to start

@@ -2,15 +2,18 @@
 // own (-test.isolate), so that a test that crashes, exits or hangs fails
 // alone and the run goes on.
 //
-// A child is this executable started again with the flags the run was given,
-// then -test.run (or -test.bench) narrowed to its name (NarrowPattern, so the
+// A child runs this executable with the flags the run was given, then
+// -test.run (or -test.bench) narrowed to its name (NarrowPattern, so the
 // deeper levels still select its subtests), the other pattern, the shard,
 // the shuffle and -test.timeout overridden (the parent has applied them),
 // and -test.child, which turns its report into the child stream
-// (child_reporter.h). The child applies -test.count, -test.cpu and
-// -test.parallel itself. The parent reads every child's stream as it comes
-// and replays it into its own Reporter in the order an in-process run would
-// have reported it: for each processor count, each round of the tests in
+// (child_reporter.h). A test's child is forked by a fork server
+// (fork_server.h), one for each child that may run at once; a benchmark's,
+// or one whose arguments are too long for a request, is started anew. The
+// child applies -test.count, -test.cpu and -test.parallel itself. The parent
+// reads every child's stream as it comes and replays it into its own
+// Reporter in the order an in-process run would have reported it: for each
+// processor count, each round of the tests in
 // registry order, a test that paused (Parallel) up to its pause, and then
 // the paused ones from where they continue to their end. A test's events,
 // its subtests' among them, are passed on as soon as everything before them

@@ -26,6 +26,7 @@
 #include "cpu_list.h"
 #include "crash_report.h"
 #include "flags.h"
+#include "fork_server.h"
 #include "github_annotations.h"
 #include "harness/suite.h"
 #include "isolated_runner.h"
@@ -175,35 +176,16 @@ IsolationSettings Isolation(const Options& options, std::size_t flag_args,
   return isolation;
 }
 
-}  // namespace
-
-int RunSuite(const Suite& suite, int argc, char** argv) {
-  // A reader that goes away must not kill the run by signal: writes then fail
-  // and are ignored, and the exit status still tells the outcome.
-  std::signal(SIGPIPE, SIG_IGN);
-  InstallCrashHandlers();
-  InstallExitHooks();
+// Runs what the parsed command line asks for. `argc` and `argv` are the
+// command line as given, which an isolated run passes on to its children.
+int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
+              char** argv) {
   const std::int64_t startup_procs = StartupProcs();
-
-  const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  const ParseResult parsed = ParseCommandLine(std::span<const char* const>(
-      argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0));
-  switch (parsed.status) {
-    case ParseResult::Status::kHelp:
-      WriteError(Usage(program));
-      return 0;
-    case ParseResult::Status::kError:
-      WriteError(parsed.error + "\n" + Usage(program));
-      return kStatusBadCommandLine;
-    case ParseResult::Status::kOk:
-      break;
-  }
   const Options& options = parsed.options;
   SetShort(options.short_mode);
   // A child's command line says all it is to do; the test runner's
   // variables are for its parent.
   const bool child = !options.child_token.empty();
-  if (child && !BecomeChild(options.child_token)) return kStatusFailed;
   const bool isolate = options.isolate && !child;
 
   // Made before anything else is done, since with -test.v=json standard
@@ -324,6 +306,49 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
   open_run.Close();
   reporter->RunEnded({.passed = passed});
   return passed ? 0 : kStatusFailed;
+}
+
+// A process that a fork server forked: runs as a child started with `args`
+// would, its crash report and its end with its parent already arranged.
+int RunForked(const Suite& suite, const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  const ParseResult parsed = ParseCommandLine(argv);
+  if (parsed.status != ParseResult::Status::kOk) {
+    WriteError(parsed.error + "\n");
+    return kStatusBadCommandLine;
+  }
+  return RunParsed(suite, parsed, 0, nullptr);
+}
+
+}  // namespace
+
+int RunSuite(const Suite& suite, int argc, char** argv) {
+  // A reader that goes away must not kill the run by signal: writes then fail
+  // and are ignored, and the exit status still tells the outcome.
+  std::signal(SIGPIPE, SIG_IGN);
+  InstallCrashHandlers();
+  InstallExitHooks();
+
+  const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  const ParseResult parsed = ParseCommandLine(std::span<const char* const>(
+      argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0));
+  switch (parsed.status) {
+    case ParseResult::Status::kHelp:
+      WriteError(Usage(program));
+      return 0;
+    case ParseResult::Status::kError:
+      WriteError(parsed.error + "\n" + Usage(program));
+      return kStatusBadCommandLine;
+    case ParseResult::Status::kOk:
+      break;
+  }
+  const Options& options = parsed.options;
+  if (!options.child_token.empty()) {
+    if (!BecomeChild(options.child_token)) return kStatusFailed;
+    if (options.fork_server) return RunForked(suite, ServeForks());
+  }
+  return RunParsed(suite, parsed, argc, argv);
 }
 
 }  // namespace detail
