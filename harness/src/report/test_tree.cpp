@@ -6,20 +6,26 @@
 
 namespace harness::detail {
 
+TestTree::Node* TestTree::Latest(const std::string& name) const {
+  const auto found = nodes_.find(name);
+  return found == nodes_.end() || found->second.empty()
+             ? nullptr
+             : found->second.back().get();
+}
+
 void TestTree::Started(const RoutineStart& test) {
   auto node = std::make_unique<Node>();
   node->name = test.name;
-  if (const auto parent = nodes_.find(std::string(test.parent));
-      parent != nodes_.end()) {
-    parent->second->children.push_back(node.get());
+  if (Node* parent = Latest(std::string(test.parent)); parent != nullptr) {
+    parent->children.push_back(node.get());
   }
-  nodes_[std::string(test.name)] = std::move(node);
+  nodes_[std::string(test.name)].push_back(std::move(node));
 }
 
 std::string TestTree::Ended(const RoutineEnd& test) {
-  const auto found = nodes_.find(std::string(test.name));
-  if (found == nodes_.end()) return {};
-  Node& node = *found->second;
+  Node* const found = Latest(std::string(test.name));
+  if (found == nullptr) return {};
+  Node& node = *found;
   node.ended = true;
   node.shown = verbose_ || test.outcome == Outcome::kFail;
   if (node.shown) {
@@ -37,8 +43,12 @@ std::string TestTree::Ended(const RoutineEnd& test) {
 
 void TestTree::Erase(const Node& node) {
   for (const Node* child : node.children) Erase(*child);
-  const std::string name = node.name;  // erasing destroys the node
-  nodes_.erase(name);
+  const auto found = nodes_.find(node.name);
+  std::vector<std::unique_ptr<Node>>& same_name = found->second;
+  std::erase_if(same_name, [&node](const std::unique_ptr<Node>& held) {
+    return held.get() == &node;
+  });
+  if (same_name.empty()) nodes_.erase(found);
 }
 
 void TestTree::Append(const Node& node, std::string& out) {

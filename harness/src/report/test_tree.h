@@ -42,9 +42,15 @@ class TestTree {
   void Erase(const Node& node);
 
   const bool verbose_;
+  // The one started last among `name`'s nodes that are still held, or null.
+  Node* Latest(const std::string& name) const;
+
   // The registered tests that are running and their subtests, by full
-  // name.
-  std::unordered_map<std::string, std::unique_ptr<Node>> nodes_;
+  // name, in the order they started: the rounds of -test.count of a test
+  // that paused to run in parallel are all started before any ends. Their
+  // events come a whole round at a time, and the rounds are alike, so each
+  // event is taken to be about the latest of its name.
+  std::unordered_map<std::string, std::vector<std::unique_ptr<Node>>> nodes_;
 };
 
 }  // namespace harness::detail

@@ -88,5 +88,32 @@ TEST(TestTreeTest, EachRegisteredTestStartsAFreshTree) {
   }
 }
 
+TEST(TestTreeTest, RoundsStartedBeforeEitherEndsEachPrintTheirLines) {
+  // Two rounds of a test that paused: both start, then each runs whole.
+  TestTree tree(/*verbose=*/true);
+  const auto start = [&](std::string_view name, std::string_view parent,
+                         int depth) {
+    tree.Started({.name = name, .procs = 1, .parent = parent, .depth = depth});
+  };
+  const auto end = [&](std::string_view name, Outcome outcome, int depth) {
+    return tree.Ended({.name = name,
+                       .procs = 1,
+                       .outcome = outcome,
+                       .elapsed = {},
+                       .log = "",
+                       .depth = depth});
+  };
+  start("P", "", 0);
+  start("P", "", 0);
+  for (Outcome outcome : {Outcome::kPass, Outcome::kFail}) {
+    start("P/a", "P", 1);
+    EXPECT_EQ(end("P/a", outcome, 1), "");
+    const std::string word = outcome == Outcome::kPass ? "PASS" : "FAIL";
+    EXPECT_EQ(end("P", outcome, 0), "--- " + word + ": P (0.00s)\n    --- " +
+                                        word + ": P/a (0.00s)\n");
+  }
+  EXPECT_EQ(end("P", Outcome::kPass, 0), "");
+}
+
 }  // namespace
 }  // namespace harness::detail
