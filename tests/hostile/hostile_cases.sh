@@ -62,6 +62,19 @@ TABLE
       problem "stderr: $(cat "$work/err")"
     ;;
 
+  nonblocking-slow-reader)
+    # The test makes the shared pipe non-blocking; the reader starts late, so
+    # the report meets a full pipe many times over and must wait for room.
+    "$exe" -test.v -test.run='^TestNonblockingStdout$|^TestLogsMany$' \
+      2>"$work/err" | (sleep 1; cat >"$work/out")
+    status=${PIPESTATUS[0]}
+    [[ $status == 0 ]] || problem "status $status, not 0"
+    entries=$(grep -c '^    hostile_test.cpp:[0-9]*: entry [0-9]*$' "$work/out")
+    [[ $entries == 2000 ]] || problem "$entries of 2000 log entries arrived"
+    [[ $(tail -n 1 "$work/out") == PASS ]] ||
+      problem "the verdict is not last: $(tail -n 3 "$work/out")"
+    ;;
+
   *) echo "unknown case: $case_name" >&2; exit 2 ;;
 esac
 exit $failed

@@ -22,6 +22,7 @@ struct Hook {
 
 Hook hooks[kMaxHooks];
 std::atomic<bool> ending{false};
+std::atomic<pid_t> ender{0};  // the thread that runs the end
 std::atomic<bool> run_open{false};
 std::atomic<std::int64_t> end_deadline{kNoDeadline};
 
@@ -96,13 +97,14 @@ void RunFinishHooks(const AbruptEnd& end) {
 bool Ending() { return ending.load(); }
 
 void ParkIfEnding() {
-  if (ending.load()) Park();
+  if (ending.load() && ender.load() != gettid()) Park();
 }
 
 void EndRun(const AbruptEnd& end, std::string_view message, int status) {
   // A second end (another thread crashing, the timeout striking meanwhile)
   // waits for the first one to end the process.
   if (ending.exchange(true)) Park();
+  ender.store(gettid());
   // A report's writes must not raise SIGPIPE whatever a test did to its
   // disposition; the mask is never restored, as the process is ending.
   sigset_t pipe_only;

@@ -70,7 +70,8 @@ void RunFinishHooks(const AbruptEnd& end);
 // Whether EndRun has begun.
 bool Ending();
 
-// Stops the calling thread for good when the run is ending.
+// Stops the calling thread for good when the run is ending, unless it is
+// the thread that ends it, whose finish hooks may write through the report.
 void ParkIfEnding();
 
 // Bounds the waits of an end: a CLOCK_MONOTONIC time in nanoseconds, or

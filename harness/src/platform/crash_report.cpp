@@ -150,7 +150,12 @@ void WritePendingStandardOutput() {
 #endif
 }
 
-void InstallCrashHandlers() { InstallHandler(kFatalSignals); }
+void InstallCrashHandlers() {
+  InstallHandler(kFatalSignals);
+  // The process's SIGPIPE policy (report_stream.h), set again in case a
+  // routine changed it.
+  signal(SIGPIPE, SIG_IGN);
+}
 
 void SetCrashReportForParent() {
   for_parent.store(true);

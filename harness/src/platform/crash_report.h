@@ -24,8 +24,9 @@ namespace harness::detail {
 // when the process is about to end and a thread may hold that lock forever.
 void WritePendingStandardOutput();
 
-// Installs the handlers; called before the first routine runs and again
-// before each one, undoing handlers that a routine installed itself.
+// Installs the handlers and ignores SIGPIPE (report_stream.h); called before
+// the first routine runs and again before each one, undoing what a routine
+// changed.
 void InstallCrashHandlers();
 
 // For a child of an isolated run, whose parent writes the report: the

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "report_stream.h"
+
 namespace harness::detail {
 
 namespace {
@@ -64,27 +66,21 @@ std::size_t WithoutCutSequence(std::string_view text) {
 
 std::unique_ptr<StdoutCapture> StdoutCapture::Start(Output output,
                                                     std::string& error) {
-  // With standard output closed there is nothing to write the report to,
-  // but the tests still run; the report's writes then fail and are ignored,
-  // as every write to a closed standard output is.
-  const int report_fd =
-      fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   int data[2];
   int wake[2];
   if (!MakePipe(data)) {
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    CloseAll({report_fd});
     return nullptr;
   }
   if (!MakePipe(wake)) {
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    CloseAll({report_fd, data[0], data[1]});
+    CloseAll({data[0], data[1]});
     return nullptr;
   }
   fcntl(data[0], F_SETFL, O_NONBLOCK);
   // From here on the destructor closes the descriptors.
-  std::unique_ptr<StdoutCapture> capture(new StdoutCapture(
-      std::move(output), report_fd, data[0], wake[0], wake[1]));
+  std::unique_ptr<StdoutCapture> capture(
+      new StdoutCapture(std::move(output), data[0], wake[0], wake[1]));
   try {
     capture->reader_ = std::thread(&StdoutCapture::ReaderLoop, capture.get());
   } catch (const std::system_error& e) {
@@ -109,10 +105,9 @@ std::unique_ptr<StdoutCapture> StdoutCapture::Start(Output output,
   return capture;
 }
 
-StdoutCapture::StdoutCapture(Output output, int report_fd, int read_fd,
-                             int wake_read_fd, int wake_write_fd)
+StdoutCapture::StdoutCapture(Output output, int read_fd, int wake_read_fd,
+                             int wake_write_fd)
     : output_(std::move(output)),
-      report_fd_(report_fd),
       read_fd_(read_fd),
       wake_read_fd_(wake_read_fd),
       wake_write_fd_(wake_write_fd),
@@ -139,19 +134,16 @@ StdoutCapture::~StdoutCapture() {
     ReadPipe();
     HandOnPending();
   }
-  CloseAll({report_fd_, read_fd_, wake_read_fd_, wake_write_fd_});
+  CloseAll({read_fd_, wake_read_fd_, wake_write_fd_});
 }
 
 void StdoutCapture::WriteReport(std::string_view text) const {
-  while (!text.empty()) {
-    const ssize_t written = write(report_fd_, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  WriteReportStream(text);
 }
 
 void StdoutCapture::ReaderLoop() {
+  // It runs no test code, so its writes need not block SIGPIPE each time.
+  BlockPipeSignalForThisThread();
   pollfd fds[2] = {{read_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) {

@@ -3,8 +3,9 @@
 //
 // The JSON report writes its events to standard output, so text that a test
 // prints there (through stdio, iostreams, write(2) or a child process) must
-// not reach it raw. The capture points file descriptor 1 at a pipe and keeps
-// a duplicate of the original descriptor for the report. A reader thread
+// not reach it raw. The capture points file descriptor 1 at a pipe; the
+// report goes to the report stream (report_stream.h), the duplicate of the
+// original descriptor taken before any test ran. A reader thread
 // waits in poll(2) for bytes and takes them out of the pipe under the
 // capture's lock, in non-blocking reads, handing them on cut into lines.
 //
@@ -64,13 +65,12 @@ class StdoutCapture {
     f();
   }
 
-  // Writes `text` to the original standard output. Call it only under the
-  // lock: from `output` or from a function given to Synced. Failed writes
-  // are ignored.
+  // Writes `text` to the report stream. Call it only under the lock: from
+  // `output` or from a function given to Synced. Failed writes are ignored.
   void WriteReport(std::string_view text) const;
 
  private:
-  StdoutCapture(Output output, int report_fd, int read_fd, int wake_read_fd,
+  StdoutCapture(Output output, int read_fd, int wake_read_fd,
                 int wake_write_fd);
 
   void ReaderLoop();
@@ -81,7 +81,6 @@ class StdoutCapture {
   void HandOnPending();
 
   const Output output_;
-  const int report_fd_;  // -1 when standard output was closed at the start
   const int read_fd_;
   const int wake_read_fd_;
   const int wake_write_fd_;

@@ -1,7 +1,5 @@
 #include "text_reporter.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "bench_header.h"
 #include "cpu_brand.h"
 #include "crash_report.h"
+#include "report_stream.h"
 #include "result_line.h"
 #include "running_routines.h"
 #include "standard_streams.h"
@@ -41,15 +40,8 @@ std::string EntryHead() {
   return entry;
 }
 
-// write(2) until all is written or a write fails; the last words have no
-// one to tell of a failure.
-void WriteOut(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+// The last words go to the report stream, as the rest of the report.
+void WriteOut(std::string_view text) { WriteAtEnd(ReportDescriptor(), text); }
 
 void WriteMargin(int depth) {
   static constexpr char kSpaces[] = "                                ";

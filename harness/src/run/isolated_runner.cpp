@@ -634,7 +634,7 @@ class IsolatedRun {
   Turn Apply(Child& child, const Entry& entry) {
     switch (entry.kind) {
       case Entry::Kind::kOutput:
-        WriteReport(entry.text);
+        WriteProgramOutput(entry.text);
         return Turn::kGoesOn;
       case Entry::Kind::kError:
         WriteError(entry.text);

@@ -8,7 +8,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +35,7 @@
 #include "pattern.h"
 #include "quote.h"
 #include "registry.h"
+#include "report_stream.h"
 #include "reporter.h"
 #include "reporter_list.h"
 #include "runner_files.h"
@@ -180,6 +180,10 @@ IsolationSettings Isolation(const Options& options, std::size_t flag_args,
 // command line as given, which an isolated run passes on to its children.
 int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
               char** argv) {
+  // Before anything is written, and before any test can take descriptor 1
+  // away; here, so that a process a fork server forked takes the descriptor
+  // it was given.
+  OpenReportStream();
   const std::int64_t startup_procs = StartupProcs();
   const Options& options = parsed.options;
   SetShort(options.short_mode);
@@ -324,9 +328,6 @@ int RunForked(const Suite& suite, const std::vector<std::string>& args) {
 }  // namespace
 
 int RunSuite(const Suite& suite, int argc, char** argv) {
-  // A reader that goes away must not kill the run by signal: writes then fail
-  // and are ignored, and the exit status still tells the outcome.
-  std::signal(SIGPIPE, SIG_IGN);
   InstallCrashHandlers();
   InstallExitHooks();
 

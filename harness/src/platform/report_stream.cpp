@@ -1,0 +1,142 @@
+#include "report_stream.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+
+#include "abrupt_end.h"
+
+namespace harness::detail {
+
+namespace {
+
+// Long enough for a reader that is merely slow, short enough that an end
+// whose writer is stuck for good still writes its last words.
+constexpr std::int64_t kLongestWaitForWriter = 200'000'000;
+
+std::atomic<int> report_fd{STDOUT_FILENO};
+std::mutex section;
+// The thread in the section, 0 when none; the end waits for it.
+std::atomic<pid_t> writer{0};
+
+// Set on a harness thread that blocks SIGPIPE for good, which then writes
+// without changing its mask for each write.
+thread_local bool pipe_signal_blocked = false;
+
+// Milliseconds for poll until `deadline`, -1 without one.
+int PollTimeout(std::int64_t deadline) {
+  if (deadline == kNoDeadline) return -1;
+  const std::int64_t left = deadline - MonotonicNanoseconds();
+  if (left <= 0) return 0;
+  return static_cast<int>(left / 1'000'000 + 1);
+}
+
+// write(2) until all is written, a write fails, or `deadline` passes while
+// the descriptor has no room.
+void WriteAll(int fd, std::string_view text, std::int64_t deadline) {
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written > 0) {
+      text.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{fd, POLLOUT, 0};
+      const int ready = poll(&out, 1, PollTimeout(deadline));
+      if (ready == 0) return;
+      if (ready < 0 && errno != EINTR) return;
+      continue;
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+pid_t ThisThreadId() {
+  thread_local pid_t id = 0;
+  if (id == 0) id = gettid();
+  return id;
+}
+
+void OpenReportStream() {
+  // Above the standard three: a test that closes one of them must not get
+  // the report's descriptor in its place by its next open().
+  report_fd.store(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+}
+
+int ReportDescriptor() { return report_fd.load(); }
+
+void BlockPipeSignalForThisThread() {
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+  pipe_signal_blocked = true;
+}
+
+void WriteDescriptor(int fd, std::string_view text) {
+  if (pipe_signal_blocked) {
+    WriteAll(fd, text, kNoDeadline);
+    return;
+  }
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigset_t old_mask;
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &old_mask);
+  errno = 0;
+  WriteAll(fd, text, kNoDeadline);
+  // The SIGPIPE the write raised is pending now; left so, it would be
+  // delivered the moment the mask is restored. A caller that blocks SIGPIPE
+  // itself keeps it pending, as its own write would have.
+  if (errno == EPIPE && sigismember(&old_mask, SIGPIPE) == 0) {
+    const timespec no_wait{};
+    while (sigtimedwait(&pipe_only, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+}
+
+void WriteReportStream(std::string_view text) {
+  ParkIfEnding();
+  {
+    std::lock_guard lock(section);
+    writer.store(ThisThreadId());
+    WriteDescriptor(report_fd.load(), text);
+    writer.store(0);
+  }
+  ParkIfEnding();
+}
+
+void WaitForReportWriter() {
+  const pid_t self = ThisThreadId();
+  WaitWhile(
+      [self] {
+        const pid_t inside = writer.load();
+        return inside != 0 && inside != self;
+      },
+      kLongestWaitForWriter);
+}
+
+void WriteAtEnd(int fd, std::string_view text) {
+  WaitForReportWriter();
+  const std::int64_t deadline = EndDeadline();
+  if (deadline != kNoDeadline) {
+    // The end must not wait past the deadline in a blocking write; the
+    // process is ending, so changing the shared file's flags harms no one.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  WriteAll(fd, text, deadline);
+}
+
+}  // namespace harness::detail
