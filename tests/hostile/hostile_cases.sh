@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Process cases of the hostile suite that need more than a run and a golden
-# text.
+# text: a signal from outside, a reader that is slow or never reads, runs
+# repeated to catch a race.
 #
 #   hostile_cases.sh EXECUTABLE CASE
 #
@@ -14,6 +15,38 @@ trap 'rm -rf "$work"' EXIT
 
 failed=0
 problem() { echo "$case_name: $*"; failed=1; }
+expect_status() { [[ $1 == "$2" ]] || problem "exit status $1, expected $2"; }
+last_line_is() {
+  [[ $(tail -n 1 "$1") == "$2" ]] ||
+    problem "last line of $1 is '$(tail -n 1 "$1")', expected '$2'"
+}
+contains() { grep -qxF -- "$2" "$1" || problem "$1 lacks the line '$2'"; }
+# Waits up to 10 s for `file` to hold a line matching `pattern`.
+wait_for() {
+  for _ in $(seq 100); do grep -q -- "$2" "$1" && return 0; sleep 0.1; done
+  problem "never saw '$2' in $1"
+  return 1
+}
+
+# SIGTERM or SIGINT while a test hangs: its pending output, its FAIL line and
+# the verdict are written, the signal is named, and the process ends by the
+# signal (status 128 + its number as the shell sees it).
+signal_case() {
+  local signal=$1 number=$2
+  "$exe" -test.v -test.run='^TestPrintsThenHangs$' >"$work/out" 2>"$work/err" &
+  local pid=$!
+  wait_for "$work/out" '^=== RUN   TestPrintsThenHangs$'
+  sleep 0.2
+  kill -"$signal" "$pid"
+  wait "$pid"
+  expect_status $? $((128 + number))
+  contains "$work/out" "written raw"
+  contains "$work/out" "printed, not flushed"
+  grep -qE '^--- FAIL: TestPrintsThenHangs \([0-9.]+s\)$' "$work/out" ||
+    problem "no FAIL line for the test"
+  last_line_is "$work/out" FAIL
+  contains "$work/err" "testing: signal SIG$signal in TestPrintsThenHangs"
+}
 
 case $case_name in
   ctest-runner)
@@ -73,6 +106,81 @@ TABLE
     [[ $entries == 2000 ]] || problem "$entries of 2000 log entries arrived"
     [[ $(tail -n 1 "$work/out") == PASS ]] ||
       problem "the verdict is not last: $(tail -n 3 "$work/out")"
+    ;;
+
+  sigterm) signal_case TERM 15 ;;
+  sigint) signal_case INT 2 ;;
+
+  sigterm-json)
+    "$exe" -test.v=json -test.run='^TestPrintsThenHangs$' >"$work/out" 2>"$work/err" &
+    pid=$!
+    wait_for "$work/out" '"action":"start"'
+    sleep 0.2
+    kill -TERM "$pid"
+    wait "$pid"
+    expect_status $? 143
+    jq -r 'select(.action == "output") | .output' "$work/out" >"$work/printed" ||
+      problem "standard output is not JSON lines"
+    contains "$work/printed" "written raw"
+    contains "$work/printed" "printed, not flushed"
+    ;;
+
+  timeout-json)
+    # The test's output reaches the stream before the timeout ends the run.
+    for run in 1 2 3 4 5; do
+      "$exe" -test.v=json -test.run='^TestPrintsThenHangs$' -test.timeout=100ms \
+        >"$work/out" 2>"$work/err"
+      expect_status $? 2
+      jq -r 'select(.action == "output") | .output' "$work/out" >"$work/printed" ||
+        problem "run $run: standard output is not JSON lines"
+      contains "$work/printed" "written raw"
+      contains "$work/printed" "printed, not flushed"
+    done
+    ;;
+
+  timeout-logging-verbose)
+    # Every log entry made before the timeout is printed once, in order.
+    for run in $(seq 10); do
+      "$exe" -test.v -test.run='^TestLogsForever$' -test.timeout=100ms \
+        >"$work/out" 2>"$work/err"
+      expect_status $? 2
+      sed -n 's/^    hostile_test.cpp:[0-9]*: entry //p' "$work/out" >"$work/numbers"
+      [[ -s $work/numbers ]] || problem "run $run: no entries"
+      awk 'NR != $1 { print "entry " NR " is " $1; bad = 1; exit } END { exit bad }' \
+        "$work/numbers" >"$work/bad" || problem "run $run: $(cat "$work/bad")"
+    done
+    ;;
+
+  timeout-many-runs-verbose)
+    # The RUN and PASS lines of a test repeated until the deadline strictly
+    # alternate: none is lost or doubled.
+    for run in $(seq 20); do
+      "$exe" -test.v -test.run='^TestPass$' -test.count=100000000 \
+        -test.timeout=30ms >"$work/out" 2>"$work/err"
+      expect_status $? 2
+      awk '
+        /^=== RUN   TestPass$/ { if (open) { bad = NR; exit } open = 1; next }
+        /^--- PASS: TestPass / { if (!open) { bad = NR; exit } open = 0; next }
+        { bad = NR; exit }
+        END { if (bad) { print "line " bad; exit 1 } }' "$work/out" >"$work/bad" ||
+        problem "run $run: out of step at $(cat "$work/bad")"
+    done
+    ;;
+
+  timeout-stdout-never-read)
+    # A reader that never reads: the test blocks in write(2) for good, and so
+    # would any report line; the deadline still ends the run, at once.
+    mkfifo "$work/pipe"
+    exec 3<>"$work/pipe"
+    start=$(date +%s%N)
+    timeout 60 "$exe" -test.run='^TestFloodsStdout$' -test.timeout=1s \
+      >"$work/pipe" 2>"$work/err"
+    status=$?
+    elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+    exec 3>&-
+    expect_status $status 2
+    ((elapsed_ms < 10000)) || problem "the run took ${elapsed_ms}ms for a 1s timeout"
+    contains "$work/err" "testing: tests timed out after 1s"
     ;;
 
   *) echo "unknown case: $case_name" >&2; exit 2 ;;

@@ -9,6 +9,9 @@
 #include <atomic>
 #include <cstddef>
 
+#include "crash_report.h"
+#include "report_stream.h"
+
 namespace harness::detail {
 
 namespace {
@@ -111,6 +114,10 @@ void EndRun(const AbruptEnd& end, std::string_view message, int status) {
   sigemptyset(&pipe_only);
   sigaddset(&pipe_only, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+  // What the program printed and stdio still holds goes where the program
+  // sent it, before any report's last words: a JSON report turns it into
+  // output events.
+  WriteAtEnd(STDOUT_FILENO, TakePendingStandardOutput());
   RunFinishHooks(end);
   WriteError(message);
   if (status >= 0) ExitNow(status);

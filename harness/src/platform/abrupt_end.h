@@ -1,12 +1,13 @@
-// How a run that cannot go on ends: a fatal signal, exit or quick_exit
-// called while it runs, or the timeout.
+// How a run that cannot go on ends: a fatal signal, SIGTERM or SIGINT, exit
+// or quick_exit called while it runs, or the timeout.
 //
 // The first of these to happen calls EndRun; any other that comes while it
-// runs waits for the process to end. EndRun lets every report that
-// registered a finish hook write its last words (its pending output, the
-// running routine's "--- FAIL" line, the verdict), says why on standard
-// error, and ends the process. Writers of the report that come after the end
-// has begun stop for good (ParkIfEnding), so nothing follows the last words.
+// runs waits for the process to end. EndRun writes what stdio still held
+// for standard output, lets every report that registered a finish hook
+// write its last words (the running routines' "--- FAIL" lines, the
+// verdict), says why on standard error, and ends the process. Writers of the
+// report that come after the end has begun stop for good (ParkIfEnding), so
+// nothing follows the last words.
 //
 // The hooks run in a signal handler, or on a thread whose peers may hold any
 // lock for ever, so they may do only what is async-signal-safe: a report

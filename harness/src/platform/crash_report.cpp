@@ -20,6 +20,8 @@ namespace harness::detail {
 namespace {
 
 constexpr std::size_t kAltStackSize = 64 * 1024;
+// How long an end waits for a thread inside stdio to leave it.
+constexpr std::int64_t kLongestWaitForStdio = 200'000'000;
 
 std::atomic<bool> for_parent{false};
 
@@ -52,6 +54,11 @@ class Message {
 };
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Sent from outside to stop the run: reported like the fatal ones, and then
+// the process ends by the signal.
+constexpr int kStopSignals[] = {SIGTERM, SIGINT};
+
+bool IsStopSignal(int signal) { return signal == SIGTERM || signal == SIGINT; }
 
 // " in TestA, TestB": the routines that the end's log entry goes to.
 void AppendRoutines(Message& message) {
@@ -70,11 +77,14 @@ void AppendRoutines(Message& message) {
 // handler ran with it blocked and SA_RESETHAND restored its default action,
 // so raising it here ends the process as soon as the handler returns.
 void EndForParent(int signal) {
-  WritePendingStandardOutput();
+  const std::string_view pending = TakePendingStandardOutput();
+  WriteAll(STDOUT_FILENO, pending.data(), pending.size());
   // SIGTERM comes from the parent, which knows why it sent it.
   if (signal != SIGTERM) {
     Message message;
-    message << "testing: fatal signal " << SignalName(signal);
+    message << "testing: "
+            << (IsStopSignal(signal) ? "signal " : "fatal signal ")
+            << SignalName(signal);
     AppendRoutines(message);
     message << "\n";
     WriteAll(STDERR_FILENO, message.View().data(), message.View().size());
@@ -87,8 +97,9 @@ void OnFatalSignal(int signal) {
     EndForParent(signal);
     return;
   }
+  const bool stop = IsStopSignal(signal);
   Message reason;
-  reason << "fatal signal " << SignalName(signal);
+  reason << (stop ? "signal " : "fatal signal ") << SignalName(signal);
   Message message;
   message << "testing: " << reason.View();
   AppendRoutines(message);
@@ -97,7 +108,7 @@ void OnFatalSignal(int signal) {
   end.cause = EndCause::kSignal;
   end.signal = signal;
   end.reason = reason.View();
-  EndRun(end, message.View(), 2);
+  EndRun(end, message.View(), stop ? -signal : 2);
 }
 
 void OnExit(EndCause cause) {
@@ -127,7 +138,7 @@ void InstallHandler(std::span<const int> signals) {
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
   for (int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
-  sigaddset(&action.sa_mask, SIGTERM);
+  for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
   // A fault inside the handler itself then ends the process by the default
   // action instead of looping.
   action.sa_flags = SA_ONSTACK | SA_RESETHAND;
@@ -136,33 +147,33 @@ void InstallHandler(std::span<const int> signals) {
 
 }  // namespace
 
-// fflush is not async-signal-safe (the crashing thread may hold the stream's
-// lock), so the pending bytes are written straight from glibc's buffer.
-void WritePendingStandardOutput() {
+std::string_view TakePendingStandardOutput() {
 #ifdef __GLIBC__
   FILE* out = stdout;
+  // Never unlocked: the process is ending, and a thread that flushed these
+  // bytes after this would print them twice. fflush is not async-signal-safe,
+  // so the bytes are taken straight from glibc's buffer.
+  WaitWhile([out] { return ftrylockfile(out) != 0; }, kLongestWaitForStdio);
   if (out->_IO_write_ptr > out->_IO_write_base) {
-    WriteAll(
-        STDOUT_FILENO, out->_IO_write_base,
+    const std::string_view pending(
+        out->_IO_write_base,
         static_cast<std::size_t>(out->_IO_write_ptr - out->_IO_write_base));
     out->_IO_write_ptr = out->_IO_write_base;
+    return pending;
   }
 #endif
+  return {};
 }
 
 void InstallCrashHandlers() {
   InstallHandler(kFatalSignals);
+  InstallHandler(kStopSignals);
   // The process's SIGPIPE policy (report_stream.h), set again in case a
   // routine changed it.
   signal(SIGPIPE, SIG_IGN);
 }
 
-void SetCrashReportForParent() {
-  for_parent.store(true);
-  // A test killed for its time hands on what it printed, too.
-  const int term[] = {SIGTERM};
-  InstallHandler(term);
-}
+void SetCrashReportForParent() { for_parent.store(true); }
 
 void InstallExitHooks() {
   static const bool installed = [] {

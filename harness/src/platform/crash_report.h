@@ -2,6 +2,8 @@
 // the run ends with a report (abrupt_end.h) instead of vanishing:
 //   - a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) raised while
 //     a test or benchmark runs: status 2;
+//   - SIGTERM or SIGINT (a CI runner's cancel, Ctrl-C): the same report,
+//     then the process ends by that signal, so that its parent sees it;
 //   - exit or quick_exit called while the run is open, from any thread:
 //     status 1, and the routine that called it (or, from a thread of the
 //     routine's own, each innermost routine in flight) gets a log entry
@@ -17,12 +19,15 @@
 #ifndef HARNESS_SRC_CRASH_REPORT_H_
 #define HARNESS_SRC_CRASH_REPORT_H_
 
+#include <string_view>
+
 namespace harness::detail {
 
-// Writes straight to standard output what the program printed through stdio
-// and stdio still holds, without taking the stream's lock: for the moments
-// when the process is about to end and a thread may hold that lock forever.
-void WritePendingStandardOutput();
+// What stdio holds for standard output and has not written, taken from its
+// buffer, which is then empty; async-signal-safe. The stream is locked
+// first (waiting a bounded time for a thread inside it) and stays locked,
+// so that no thread flushes the same bytes again: only for the last words.
+std::string_view TakePendingStandardOutput();
 
 // Installs the handlers and ignores SIGPIPE (report_stream.h); called before
 // the first routine runs and again before each one, undoing what a routine

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "abrupt_end.h"
 #include "report_stream.h"
 
 namespace harness::detail {
@@ -19,6 +20,8 @@ namespace harness::detail {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// How long the last words wait for a thread holding the lock to leave it.
+constexpr std::int64_t kLongestWaitForHolder = 200'000'000;
 // A line longer than this is handed on in pieces, so that a test printing
 // without line feeds cannot make the harness hold all of it.
 constexpr std::size_t kMaxPending = 64 * 1024;
@@ -130,7 +133,7 @@ StdoutCapture::~StdoutCapture() {
     reader_.join();
   }
   if (redirected_) {
-    std::lock_guard lock(mutex_);
+    const Section section(*this);
     ReadPipe();
     HandOnPending();
   }
@@ -139,6 +142,43 @@ StdoutCapture::~StdoutCapture() {
 
 void StdoutCapture::WriteReport(std::string_view text) const {
   WriteReportStream(text);
+}
+
+// A thread that comes once the run is ending stops before it takes the
+// lock, which the end's own thread may still need.
+StdoutCapture::Section::Section(StdoutCapture& capture) : capture_(capture) {
+  ParkIfEnding();
+  lock_ = std::unique_lock(capture.mutex_);
+  capture_.holder_.store(ThisThreadId());
+}
+
+StdoutCapture::Section::~Section() {
+  capture_.holder_.store(0);
+  lock_.unlock();
+  ParkIfEnding();
+}
+
+void StdoutCapture::DrainAtEnd(EndOutput output, void* data) {
+  const pid_t self = ThisThreadId();
+  // A holder that did not leave may be changing the open line.
+  const bool left = WaitWhile(
+      [this, self] {
+        const pid_t holder = holder_.load();
+        return holder != 0 && holder != self;
+      },
+      kLongestWaitForHolder);
+  if (left) output(data, pending_);
+  // Static: the alternate signal stack is small.
+  static char chunk[kBufferSize];
+  for (;;) {
+    const ssize_t got = read(read_fd_, chunk, sizeof chunk);
+    if (got > 0) {
+      output(data, std::string_view(chunk, static_cast<std::size_t>(got)));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    break;
+  }
 }
 
 void StdoutCapture::ReaderLoop() {
@@ -152,7 +192,7 @@ void StdoutCapture::ReaderLoop() {
     }
     if (fds[1].revents != 0) return;
     if (fds[0].revents != 0) {
-      std::lock_guard lock(mutex_);
+      const Section section(*this);
       // At the end of the pipe poll would report it again at once; a
       // negative descriptor makes poll leave it alone.
       if (!ReadPipe()) fds[0].fd = -1;

@@ -20,6 +20,9 @@
 #ifndef HARNESS_SRC_STDOUT_CAPTURE_H_
 #define HARNESS_SRC_STDOUT_CAPTURE_H_
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -59,7 +62,7 @@ class StdoutCapture {
   template <typename F>
   void Synced(F&& f) {
     std::fflush(stdout);
-    std::lock_guard lock(mutex_);
+    const Section section(*this);
     ReadPipe();
     HandOnPending();
     f();
@@ -69,7 +72,30 @@ class StdoutCapture {
   // `output` or from a function given to Synced. Failed writes are ignored.
   void WriteReport(std::string_view text) const;
 
+  // Receives the captured text at the end of the run; async-signal-safe.
+  using EndOutput = void (*)(void* data, std::string_view text);
+
+  // For the last words of a run (abrupt_end.h), async-signal-safe: waits
+  // (bounded) for a thread holding the lock to leave it, and hands to
+  // `output` all that was captured but not handed on yet, in order: the
+  // open line, then what the pipe holds. Threads that come for the lock
+  // afterwards stop for good.
+  void DrainAtEnd(EndOutput output, void* data);
+
  private:
+  // The lock, held with a note of the holder, for the end to wait for.
+  class Section {
+   public:
+    explicit Section(StdoutCapture& capture);
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
+    ~Section();
+
+   private:
+    StdoutCapture& capture_;
+    std::unique_lock<std::mutex> lock_;
+  };
+
   StdoutCapture(Output output, int read_fd, int wake_read_fd,
                 int wake_write_fd);
 
@@ -85,6 +111,7 @@ class StdoutCapture {
   const int wake_read_fd_;
   const int wake_write_fd_;
   std::mutex mutex_;
+  std::atomic<pid_t> holder_{0};  // the thread holding mutex_, 0 when none
   std::unique_ptr<char[]> buffer_;
   std::string pending_;      // the line written so far
   bool redirected_ = false;  // descriptor 1 is the pipe

@@ -1,6 +1,7 @@
 #include "json_reporter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "bench_header.h"
 #include "cpu_brand.h"
 #include "json_writer.h"
+#include "report_stream.h"
 #include "running_routines.h"
 
 namespace harness::detail {
@@ -39,10 +41,55 @@ JsonReporter::~JsonReporter() {
 }
 
 void JsonReporter::WriteLastWords(void* report, const AbruptEnd& end) {
-  if (end.cause != EndCause::kExit && end.cause != EndCause::kQuickExit) {
+  auto& self = *static_cast<JsonReporter*>(report);
+  if (end.cause == EndCause::kExit || end.cause == EndCause::kQuickExit) {
+    self.WriteExitEvents(end);
     return;
   }
-  auto& self = *static_cast<JsonReporter*>(report);
+  self.capture_->DrainAtEnd(&JsonReporter::OutputAtEnd, &self);
+}
+
+void JsonReporter::OutputAtEnd(void* report, std::string_view text) {
+  constexpr std::string_view kTail = "\"}\n";
+  const auto& self = *static_cast<const JsonReporter*>(report);
+  const std::string_view head = self.output_head_.View();
+  // Static, not on the small alternate signal stack; a pipe writes 4 KiB in
+  // one piece.
+  static char event[4096];
+  if (head.size() + kTail.size() + 6 > sizeof event) return;
+  std::memcpy(event, head.data(), head.size());
+  while (!text.empty()) {
+    // A line at a time, as the capture hands them on.
+    const std::size_t line_feed = text.find('\n');
+    const std::string_view piece = text.substr(
+        0, line_feed == std::string_view::npos ? text.size() : line_feed + 1);
+    std::size_t written = 0;
+    const std::size_t consumed =
+        EscapeJsonInto(piece, event + head.size(),
+                       sizeof event - head.size() - kTail.size(), written);
+    std::memcpy(event + head.size() + written, kTail.data(), kTail.size());
+    WriteAtEnd(ReportDescriptor(),
+               std::string_view(event, head.size() + written + kTail.size()));
+    text.remove_prefix(consumed == 0 ? piece.size() : consumed);
+  }
+}
+
+void JsonReporter::PrepareOutputHead() {
+  const Routine routine = Innermost();
+  std::string head;
+  JsonObject event(head);
+  event.String("action", "output");
+  if (!routine.kind.empty()) {
+    event.String(routine.kind, routine.name).Integer("procs", routine.procs);
+  }
+  event.String("output", "");
+  // Up to the opening quote of the output's value.
+  head.pop_back();
+  output_head_.Set(head);
+}
+
+void JsonReporter::WriteExitEvents(const AbruptEnd& end) {
+  JsonReporter& self = *this;
   static RoutineInFlight in_flight[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
   const std::int64_t now = MonotonicNanoseconds();
@@ -72,6 +119,7 @@ void JsonReporter::WriteLastWords(void* report, const AbruptEnd& end) {
       });
     }
     self.running_.clear();
+    self.PrepareOutputHead();
     const auto elapsed = std::chrono::steady_clock::now() - self.start_;
     self.Write("verdict", {}, [&](JsonObject& event) {
       event.String("outcome", "fail").Number("seconds", Seconds(elapsed));
@@ -80,7 +128,9 @@ void JsonReporter::WriteLastWords(void* report, const AbruptEnd& end) {
 }
 
 JsonReporter::JsonReporter(std::string_view package_path)
-    : package_path_(package_path), start_(std::chrono::steady_clock::now()) {}
+    : package_path_(package_path), start_(std::chrono::steady_clock::now()) {
+  PrepareOutputHead();
+}
 
 JsonReporter::Routine JsonReporter::Innermost() const {
   return running_.empty() ? Routine{} : running_.back();
@@ -139,6 +189,7 @@ void JsonReporter::TestContinued(const RoutineStart& test) {
       Routine routine = std::move(*found);
       running_.erase(found);
       running_.push_back(std::move(routine));
+      PrepareOutputHead();
     }
     Write("cont", {"test", std::string(test.name), test.procs},
           [](JsonObject&) {});
@@ -231,6 +282,7 @@ void JsonReporter::Begin(std::string_view kind, std::string_view name,
                          std::int64_t procs) {
   capture_->Synced([&] {
     running_.push_back(Routine{kind, std::string(name), procs});
+    PrepareOutputHead();
     Write("start", running_.back(), [](JsonObject&) {});
   });
 }
@@ -245,7 +297,10 @@ void JsonReporter::End(std::string_view name, Outcome outcome,
       event.String("outcome", OutcomeWord(outcome))
           .Number("seconds", Seconds(elapsed));
     });
-    if (found != running_.rend()) running_.erase(std::next(found).base());
+    if (found != running_.rend()) {
+      running_.erase(std::next(found).base());
+      PrepareOutputHead();
+    }
   });
 }
 

@@ -22,18 +22,22 @@
 #include <vector>
 
 #include "abrupt_end.h"
+#include "prepared_text.h"
 #include "reporter.h"
 #include "stdout_capture.h"
 
 namespace harness::detail {
 
-// When exit or quick_exit ends the run (abrupt_end.h), the report's finish
-// hook writes what was printed so far as output events, then, for each
-// routine that started and has not ended, the innermost first, the log entry
-// of the exit (for the routines that get it, running_routines.h) and a
-// failing end, and the failing verdict. The hook runs on the thread that
-// called exit, where the capture's lock can be taken; in a signal handler
-// it cannot, so a crash gets none of this.
+// When the run ends abruptly (abrupt_end.h), the report's finish hook turns
+// what was printed and not reported yet into output events: the open line,
+// what the capture's pipe holds, what stdio held. A fatal signal or the
+// timeout gets only that, written from text prepared while the run went on
+// (the head of an output event of the innermost routine), since the hook
+// runs where no lock may be taken. For exit or quick_exit, which run on the
+// thread that called them, the hook takes the capture's lock and writes,
+// for each routine that started and has not ended, the innermost first, the
+// log entry of the exit (for the routines that get it, running_routines.h)
+// and a failing end, then the failing verdict.
 class JsonReporter final : public Reporter, private LogSink {
  public:
   // Starts capturing standard output. Returns null and sets `error` when
@@ -71,6 +75,13 @@ class JsonReporter final : public Reporter, private LogSink {
 
   void Add(const LogEntry& entry) override;
   static void WriteLastWords(void* report, const AbruptEnd& end);
+  // The exit's part of the last words, under the capture's lock.
+  void WriteExitEvents(const AbruptEnd& end);
+  // Output events for `text` from the prepared head; async-signal-safe.
+  static void OutputAtEnd(void* report, std::string_view text);
+  // Prepares the head of an output event of the innermost routine; under
+  // the capture's lock, whenever the innermost changes.
+  void PrepareOutputHead();
   void OnOutput(const StdoutCapture& capture, std::string_view text);
   // The innermost routine running, or none.
   Routine Innermost() const;
@@ -100,6 +111,8 @@ class JsonReporter final : public Reporter, private LogSink {
   // after a pause becomes the innermost.
   std::vector<Routine> running_;
   std::string line_;
+  // {"action":"output",...,"output":" for the innermost routine.
+  PreparedText output_head_;
   // Last, so that it is destroyed first: stopping hands on the last output,
   // which is written with the members above.
   std::unique_ptr<StdoutCapture> capture_;

@@ -1,8 +1,14 @@
 #include "json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "utf8.h"
 
@@ -10,39 +16,68 @@ namespace harness::detail {
 
 namespace {
 
-void AppendEscapedByte(std::string& out, unsigned char c) {
+// The escape of an ASCII byte that needs one, written to `out`, which has
+// room for six bytes; returns its length.
+std::size_t EscapeByte(unsigned char c, char* out) {
   constexpr char kHex[] = "0123456789abcdef";
+  char short_form = 0;
   switch (c) {
     case '"':
-      out += "\\\"";
-      return;
+      short_form = '"';
+      break;
     case '\\':
-      out += "\\\\";
-      return;
+      short_form = '\\';
+      break;
     case '\b':
-      out += "\\b";
-      return;
+      short_form = 'b';
+      break;
     case '\f':
-      out += "\\f";
-      return;
+      short_form = 'f';
+      break;
     case '\n':
-      out += "\\n";
-      return;
+      short_form = 'n';
+      break;
     case '\r':
-      out += "\\r";
-      return;
+      short_form = 'r';
+      break;
     case '\t':
-      out += "\\t";
-      return;
+      short_form = 't';
+      break;
     default:
-      out += "\\u00";
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
+      break;
   }
+  out[0] = '\\';
+  if (short_form != 0) {
+    out[1] = short_form;
+    return 2;
+  }
+  out[1] = 'u';
+  out[2] = '0';
+  out[3] = '0';
+  out[4] = kHex[c >> 4];
+  out[5] = kHex[c & 0xF];
+  return 6;
 }
 
 bool NeedsEscape(unsigned char c) {
   return c < 0x20 || c == 0x7F || c == '"' || c == '\\';
+}
+
+// Whether any of the eight bytes of `word` needs an escape or is not ASCII,
+// tested all at once: a control byte, '"', '\\', DEL or a byte from 0x80.
+// Exact for "any", which is all the caller asks.
+bool AnyNeedsCare(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const auto has_zero = [](std::uint64_t v) {
+    return (v - kOnes) & ~v & kHighs;
+  };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  const std::uint64_t quote = has_zero(word ^ (kOnes * '"'));
+  const std::uint64_t backslash = has_zero(word ^ (kOnes * '\\'));
+  // DEL plus one sets the high bit; a byte with it set already is not ASCII.
+  const std::uint64_t high = ((word & ~kHighs) + kOnes) | word;
+  return ((below_space | quote | backslash | high) & kHighs) != 0;
 }
 
 template <typename T>
@@ -55,29 +90,105 @@ void AppendChars(std::string& out, T value) {
 
 }  // namespace
 
+std::size_t EscapeJsonInto(std::string_view text, char* out,
+                           std::size_t capacity, std::size_t& written) {
+  constexpr char kReplacement[] = "\\ufffd";
+  constexpr std::size_t kReplacementSize = sizeof kReplacement - 1;
+  std::size_t in = 0;
+  std::size_t at = 0;
+  while (in < text.size()) {
+    // Runs of bytes that are copied as they are, the common case, in one go.
+    std::size_t plain = in;
+    const std::size_t plain_end =
+        in + std::min(text.size() - in, capacity - at);
+#if defined(__SSE2__)
+    // Sixteen at a time where the processor can: bytes from 0x80 count as
+    // negative, so one signed compare finds controls and non-ASCII alike.
+    while (plain + 16 <= plain_end) {
+      const __m128i bytes = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(text.data() + plain));
+      const __m128i care = _mm_or_si128(
+          _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))),
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+      if (_mm_movemask_epi8(care) != 0) break;
+      plain += 16;
+    }
+#endif
+    while (plain + 8 <= plain_end) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + plain, sizeof word);
+      if (AnyNeedsCare(word)) break;
+      plain += 8;
+    }
+    while (plain < plain_end) {
+      const auto c = static_cast<unsigned char>(text[plain]);
+      if (c >= 0x80 || NeedsEscape(c)) break;
+      ++plain;
+    }
+    std::memcpy(out + at, text.data() + in, plain - in);
+    at += plain - in;
+    in = plain;
+    if (in == text.size() || at == capacity) break;
+    const auto c = static_cast<unsigned char>(text[in]);
+    if (c < 0x80) {
+      char escape[6];
+      const std::size_t length = EscapeByte(c, escape);
+      if (capacity - at < length) break;
+      std::memcpy(out + at, escape, length);
+      at += length;
+      ++in;
+      continue;
+    }
+    const std::size_t length = DecodeUtf8(text.substr(in)).length;
+    if (length == 0) {
+      if (capacity - at < kReplacementSize) break;
+      std::memcpy(out + at, kReplacement, kReplacementSize);
+      at += kReplacementSize;
+      ++in;
+    } else {
+      if (capacity - at < length) break;
+      std::memcpy(out + at, text.data() + in, length);
+      at += length;
+      in += length;
+    }
+  }
+  written = at;
+  return in;
+}
+
 void AppendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
   while (!text.empty()) {
-    const auto c = static_cast<unsigned char>(text.front());
-    if (c < 0x80) {
-      if (NeedsEscape(c)) {
-        AppendEscapedByte(out, c);
-      } else {
-        out.push_back(static_cast<char>(c));
-      }
-      text.remove_prefix(1);
-      continue;
+    // Room for the worst case of a bounded piece at a time: six bytes out
+    // for every byte in.
+    std::size_t piece = std::min<std::size_t>(text.size(), 64 * 1024);
+    // Cut before a sequence, not inside one: a cut sequence would be read
+    // as bytes that are not UTF-8.
+    for (int back = 0; back < 3 && piece < text.size() &&
+                       (static_cast<unsigned char>(text[piece]) & 0xC0) == 0x80;
+         ++back) {
+      --piece;
     }
-    const std::size_t length = DecodeUtf8(text).length;
-    if (length == 0) {
-      out += "\\ufffd";
-      text.remove_prefix(1);
-    } else {
-      out.append(text.substr(0, length));
-      text.remove_prefix(length);
-    }
+    const std::size_t old_size = out.size();
+    out.resize(old_size + piece * 6);
+    std::size_t written = 0;
+    const std::size_t consumed = EscapeJsonInto(
+        text.substr(0, piece), out.data() + old_size, piece * 6, written);
+    out.resize(old_size + written);
+    text.remove_prefix(consumed);
   }
   out.push_back('"');
+}
+
+std::string_view JsonNumberText(double value, char (&buffer)[400]) {
+  if (!std::isfinite(value)) return "null";
+  // Plain notation takes up to 309 digits before the point for the largest
+  // doubles and 327 characters for the smallest subnormal.
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                          std::chars_format::fixed);
+  return {buffer, static_cast<std::size_t>(end - buffer)};
 }
 
 JsonObject::JsonObject(std::string& out) : out_(out) { out_.push_back('{'); }
@@ -102,16 +213,8 @@ JsonObject& JsonObject::Unsigned(std::string_view key, std::uint64_t value) {
 
 JsonObject& JsonObject::Number(std::string_view key, double value) {
   Key(key);
-  if (!std::isfinite(value)) {
-    out_ += "null";
-    return *this;
-  }
-  // Plain notation takes up to 309 digits before the point for the largest
-  // doubles and 327 characters for the smallest subnormal.
   char buffer[400];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                          std::chars_format::fixed);
-  out_.append(buffer, end);
+  out_.append(JsonNumberText(value, buffer));
   return *this;
 }
 

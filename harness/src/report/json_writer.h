@@ -13,6 +13,7 @@
 #ifndef HARNESS_SRC_JSON_WRITER_H_
 #define HARNESS_SRC_JSON_WRITER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,17 @@ namespace harness::detail {
 
 // Appends `text` to `out` as a JSON string, quotes included.
 void AppendJsonString(std::string& out, std::string_view text);
+
+// Writes the escaped form of the start of `text` (the inside of a JSON
+// string, without quotes) to out[0, capacity): as many whole UTF-8
+// sequences, escapes and replacement characters as fit, never part of one.
+// Returns how many bytes of `text` it took and sets `written` to the bytes
+// written. Async-signal-safe, for the JSON report's last words.
+std::size_t EscapeJsonInto(std::string_view text, char* out,
+                           std::size_t capacity, std::size_t& written);
+
+// A number as JsonObject::Number writes it, in `buffer`; async-signal-safe.
+std::string_view JsonNumberText(double value, char (&buffer)[400]);
 
 // Writes one object at the end of a string, members in the order added:
 //   JsonObject(line).String("action", "start").Integer("procs", 4).EndLine();

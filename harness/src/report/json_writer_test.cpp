@@ -84,6 +84,48 @@ TEST(AppendJsonStringTest, EveryByteAloneGivesPrintableAscii) {
   }
 }
 
+// A bounded escape takes whole sequences and escapes only, as many as fit,
+// and what it took plus what is left escapes to the same as the whole.
+TEST(EscapeJsonIntoTest, TakesWholeSequencesThatFit) {
+  const struct {
+    std::string_view text;
+    std::size_t capacity;
+    std::string_view escaped;
+  } cases[] = {
+      {"abcdef", 4, "abcd"},
+      {"ab\ncd", 3, "ab"},  // "\n" needs 2, 1 left
+      {"ab\ncd", 4, "ab\\n"},
+      {"a\x01", 6, "a"},  // \u0001 needs 6, 5 left
+      {"a\x01", 7, "a\\u0001"},
+      {"a\xe2\x82\xac", 3, "a"},  // a 3-byte sequence is never cut
+      {"a\xe2\x82\xac", 4, "a\xe2\x82\xac"},
+      {"a\xff", 6, "a"},  // \ufffd needs 6
+      {"a\xff", 7, "a\\ufffd"},
+      {"", 10, ""},
+  };
+  for (const auto& c : cases) {
+    char out[16];
+    std::size_t written = 0;
+    const std::size_t taken = EscapeJsonInto(c.text, out, c.capacity, written);
+    EXPECT_EQ(std::string_view(out, written), c.escaped)
+        << Quote(c.text) << " in " << c.capacity;
+    std::string whole = Json(c.text);
+    std::string pieces =
+        "\"" + std::string(out, written) + Json(c.text.substr(taken)).substr(1);
+    EXPECT_EQ(pieces, whole) << Quote(c.text) << " in " << c.capacity;
+  }
+}
+
+// Text longer than one piece of the escaping, with a sequence across the
+// piece's boundary, is escaped as a whole would be.
+TEST(AppendJsonStringTest, LongTextKeepsSequencesAcrossPieces) {
+  std::string text(64 * 1024 - 1, 'a');
+  text += "\xe2\x82\xac";
+  text += std::string(10, 'b');
+  const std::string json = Json(text);
+  EXPECT_EQ(json, "\"" + text + "\"");
+}
+
 TEST(JsonObjectTest, MembersInOrderOnOneLine) {
   std::string out = "before:";
   JsonObject(out)

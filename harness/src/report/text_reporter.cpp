@@ -6,7 +6,6 @@
 #include "bench_format.h"
 #include "bench_header.h"
 #include "cpu_brand.h"
-#include "crash_report.h"
 #include "report_stream.h"
 #include "result_line.h"
 #include "running_routines.h"
@@ -81,8 +80,6 @@ TextReporter::~TextReporter() {
 void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   if (end.cause == EndCause::kTimeout) return;
   const auto& self = *static_cast<const TextReporter*>(report);
-  WritePendingStandardOutput();
-  WaitForReportWriter();
   if (self.line_open_.load()) WriteOut("\n");
   static RoutineInFlight routines[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(routines, kMaxRoutinesInFlight);

@@ -1,14 +1,13 @@
 #include "watchdog.h"
 
-#include <unistd.h>
-
 #include "abrupt_end.h"
-#include "crash_report.h"
 #include "duration.h"
 
 namespace harness::detail {
 
 namespace {
+
+constexpr std::int64_t kGraceAtDeadline = 100'000'000;
 
 // now + timeout, held at the clock's end for a timeout so long that the sum
 // would overflow and land in the past.
@@ -26,6 +25,13 @@ std::chrono::steady_clock::time_point Deadline(
 Watchdog::Watchdog(std::chrono::nanoseconds timeout)
     : timeout_(timeout), deadline_(Deadline(timeout)) {
   if (timeout_ > std::chrono::nanoseconds::zero()) {
+    // An abrupt end meanwhile (a crash, exit) must not wait past the
+    // deadline either. steady_clock is CLOCK_MONOTONIC.
+    if (deadline_ != Clock::time_point::max()) {
+      SetEndDeadline(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         deadline_.time_since_epoch())
+                         .count());
+    }
     thread_ = std::thread(&Watchdog::Watch, this);
   }
 }
@@ -50,6 +56,7 @@ void Watchdog::Stop() {
   }
   stop_.notify_all();
   if (thread_.joinable()) thread_.join();
+  SetEndDeadline(kNoDeadline);
 }
 
 void Watchdog::Watch() {
@@ -73,7 +80,10 @@ void Watchdog::Expire() {
   }
   // The running test may hold the report's or stdio's lock for good, so
   // nothing here waits for a lock.
-  WritePendingStandardOutput();
+  // The deadline is now, give or take the moment it takes a thread to leave
+  // stdio or the report's stream, so that no line is printed twice: what
+  // cannot be written by then is not waited for.
+  SetEndDeadline(MonotonicNanoseconds() + kGraceAtDeadline);
   const std::string reason =
       "tests timed out after " + FormatDuration(timeout_);
   AbruptEnd end;
