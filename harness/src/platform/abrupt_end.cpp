@@ -99,9 +99,16 @@ void RunFinishHooks(const AbruptEnd& end) {
 
 bool Ending() { return ending.load(); }
 
+thread_local int parking_deferred = 0;
+
 void ParkIfEnding() {
-  if (ending.load() && ender.load() != gettid()) Park();
+  if (ending.load() && parking_deferred == 0 && ender.load() != gettid()) {
+    Park();
+  }
 }
+
+DeferParking::DeferParking() { ++parking_deferred; }
+DeferParking::~DeferParking() { --parking_deferred; }
 
 void EndRun(const AbruptEnd& end, std::string_view message, int status) {
   // A second end (another thread crashing, the timeout striking meanwhile)

@@ -72,8 +72,20 @@ void RunFinishHooks(const AbruptEnd& end);
 bool Ending();
 
 // Stops the calling thread for good when the run is ending, unless it is
-// the thread that ends it, whose finish hooks may write through the report.
+// the thread that ends it, whose finish hooks may write through the report,
+// or it is in a section that the end waits for (DeferParking).
 void ParkIfEnding();
+
+// While in scope, ParkIfEnding lets the calling thread go on: for a section
+// that holds what the end will read, which the end waits (bounded) for the
+// thread to leave; the thread stops as it leaves.
+class DeferParking {
+ public:
+  DeferParking();
+  DeferParking(const DeferParking&) = delete;
+  DeferParking& operator=(const DeferParking&) = delete;
+  ~DeferParking();
+};
 
 // Bounds the waits of an end: a CLOCK_MONOTONIC time in nanoseconds, or
 // kNoDeadline. The watchdog sets its deadline; a timeout makes it "now".

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "abrupt_end.h"
+#include "report_stream.h"
 #include "running_routines.h"
 #include "signal_name.h"
 
@@ -77,8 +78,7 @@ void AppendRoutines(Message& message) {
 // handler ran with it blocked and SA_RESETHAND restored its default action,
 // so raising it here ends the process as soon as the handler returns.
 void EndForParent(int signal) {
-  const std::string_view pending = TakePendingStandardOutput();
-  WriteAll(STDOUT_FILENO, pending.data(), pending.size());
+  WriteAtEnd(STDOUT_FILENO, TakePendingStandardOutput());
   // SIGTERM comes from the parent, which knows why it sent it.
   if (signal != SIGTERM) {
     Message message;

@@ -41,7 +41,8 @@ void WriteReportStream(std::string_view text);
 
 // For the last words of a run (abrupt_end.h), async-signal-safe: waits for a
 // writer in its section to leave it (bounded), then writes `text` to `fd`,
-// waiting for room no longer than the end's deadline.
+// waiting for room no longer than the end's deadline. `text` may be stdio's
+// buffer, which other threads may still be filling.
 void WriteAtEnd(int fd, std::string_view text);
 
 // Writes all of `text` to `fd` as WriteReportStream does, without its lock

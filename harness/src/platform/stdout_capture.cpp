@@ -150,9 +150,13 @@ StdoutCapture::Section::Section(StdoutCapture& capture) : capture_(capture) {
   ParkIfEnding();
   lock_ = std::unique_lock(capture.mutex_);
   capture_.holder_.store(ThisThreadId());
+  // What it hands on while it holds the lock is not in the pipe any more,
+  // so it finishes, and the end waits for it.
+  defer_.emplace();
 }
 
 StdoutCapture::Section::~Section() {
+  defer_.reset();
   capture_.holder_.store(0);
   lock_.unlock();
   ParkIfEnding();

@@ -27,9 +27,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "abrupt_end.h"
 
 namespace harness::detail {
 
@@ -94,6 +97,7 @@ class StdoutCapture {
    private:
     StdoutCapture& capture_;
     std::unique_lock<std::mutex> lock_;
+    std::optional<DeferParking> defer_;
   };
 
   StdoutCapture(Output output, int read_fd, int wake_read_fd,
