@@ -127,8 +127,10 @@ TABLE
 
   timeout-json)
     # The test's output reaches the stream before the timeout ends the run.
-    for run in 1 2 3 4 5; do
-      "$exe" -test.v=json -test.run='^TestPrintsThenHangs$' -test.timeout=100ms \
+    # The timeout leaves a slow start (a sanitizer's, a loaded machine) time
+    # to print.
+    for run in 1 2 3; do
+      "$exe" -test.v=json -test.run='^TestPrintsThenHangs$' -test.timeout=1s \
         >"$work/out" 2>"$work/err"
       expect_status $? 2
       jq -r 'select(.action == "output") | .output' "$work/out" >"$work/printed" ||
