@@ -185,6 +185,18 @@ TABLE
     contains "$work/err" "testing: tests timed out after 1s"
     ;;
 
+  thread-stack-overflow)
+    # Under a sanitizer the sanitizer reports the overflow itself.
+    if [[ -n ${SANITIZER:-} ]]; then echo "skipped under $SANITIZER"; exit 0; fi
+    "$exe" -test.run='^TestThreadStackOverflow$' >"$work/out" 2>"$work/err"
+    expect_status $? 2
+    grep -qE '^--- FAIL: TestThreadStackOverflow \([0-9.]+s\)$' "$work/out" ||
+      problem "no FAIL line for the test"
+    last_line_is "$work/out" FAIL
+    contains "$work/err" \
+      "testing: fatal signal SIGSEGV (invalid memory access) in TestThreadStackOverflow"
+    ;;
+
   *) echo "unknown case: $case_name" >&2; exit 2 ;;
 esac
 exit $failed

@@ -5,8 +5,12 @@
 // operations that end the routine at once (FailNow, Fatal, SkipNow, Skip)
 // unwind the routine's stack, so destructors run; they do so only on the
 // routine's own thread. Called from any other thread they cannot stop the
-// routine: they mark it failed and say so in its log instead. The unwinding
-// is an object that is not a std::exception; a catch (...) in the routine
+// routine: they mark it failed, say so in its log, and end the calling
+// thread by unwinding it (pthread_exit). That thread must let the unwinding
+// through: a noexcept function on its stack, or a catch (...) that does not
+// rethrow, makes the C++ runtime end the process (reported, status 2). On
+// the routine's own thread the unwinding is an object that is not a
+// std::exception; a catch (...) in the routine
 // catches it and must rethrow it, or the routine fails with a log entry
 // saying that the unwinding was caught.
 //
@@ -134,7 +138,7 @@ class Context {
   void Fail();
   // Marks the routine failed and ends it at once. From another thread than
   // the routine's, marks it failed, logs why it could not end it, and ends
-  // the calling thread instead.
+  // the calling thread instead (see above).
   [[noreturn]] void FailNow();
   // Ends the routine at once as skipped (same thread rule as FailNow).
   [[noreturn]] void SkipNow();

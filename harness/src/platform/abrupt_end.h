@@ -1,5 +1,5 @@
 // How a run that cannot go on ends: a fatal signal, SIGTERM or SIGINT, exit
-// or quick_exit called while it runs, or the timeout.
+// or quick_exit called while it runs, std::terminate, or the timeout.
 //
 // The first of these to happen calls EndRun; any other that comes while it
 // runs waits for the process to end. EndRun writes what stdio still held
@@ -22,7 +22,7 @@
 
 namespace harness::detail {
 
-enum class EndCause { kSignal, kExit, kQuickExit, kTimeout };
+enum class EndCause { kSignal, kExit, kQuickExit, kTerminate, kTimeout };
 
 struct AbruptEnd {
   EndCause cause = EndCause::kSignal;

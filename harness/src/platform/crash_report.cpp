@@ -1,17 +1,19 @@
 #include "crash_report.h"
 
 #include <signal.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "abrupt_end.h"
+#include "exception_text.h"
 #include "report_stream.h"
 #include "running_routines.h"
 #include "signal_name.h"
@@ -20,11 +22,11 @@ namespace harness::detail {
 
 namespace {
 
-constexpr std::size_t kAltStackSize = 64 * 1024;
 // How long an end waits for a thread inside stdio to leave it.
 constexpr std::int64_t kLongestWaitForStdio = 200'000'000;
 
 std::atomic<bool> for_parent{false};
+thread_local const char* unwind_reason = nullptr;
 
 // write(2) until done; in a signal handler there is nothing to do about a
 // failure.
@@ -103,6 +105,7 @@ void OnFatalSignal(int signal) {
   Message message;
   message << "testing: " << reason.View();
   AppendRoutines(message);
+  if (unwind_reason != nullptr) message << ": " << unwind_reason;
   message << "\n";
   AbruptEnd end;
   end.cause = EndCause::kSignal;
@@ -128,6 +131,33 @@ void OnExit(EndCause cause) {
   end.call = call;
   end.reason = reason.View();
   EndRun(end, message.View(), 1);
+}
+
+[[noreturn]] void OnTerminate() {
+  Message message;
+  message << "testing: std::terminate called";
+  AppendRoutines(message);
+  std::string why;
+  if (unwind_reason != nullptr) {
+    message << ": " << unwind_reason;
+  } else if (std::exception_ptr exception = std::current_exception()) {
+    why = DescribeException(exception);
+    message << ": " << why;
+  }
+  message << "\n";
+  if (for_parent.load()) {
+    // The parent reports the routine's end from the signal.
+    WriteAll(STDERR_FILENO, message.View().data(), message.View().size());
+    std::abort();
+  }
+  const std::string_view line = message.View();
+  AbruptEnd end;
+  end.cause = EndCause::kTerminate;
+  // "std::terminate called in TestX: why", without the line feed.
+  end.reason =
+      line.substr(std::string_view("testing: ").size(),
+                  line.size() - std::string_view("testing: ").size() - 1);
+  EndRun(end, line, 2);
 }
 
 void OnExitCall() { OnExit(EndCause::kExit); }
@@ -168,12 +198,15 @@ std::string_view TakePendingStandardOutput() {
 void InstallCrashHandlers() {
   InstallHandler(kFatalSignals);
   InstallHandler(kStopSignals);
+  std::set_terminate(OnTerminate);
   // The process's SIGPIPE policy (report_stream.h), set again in case a
   // routine changed it.
   signal(SIGPIPE, SIG_IGN);
 }
 
 void SetCrashReportForParent() { for_parent.store(true); }
+
+void SetUnwindReason(const char* reason) { unwind_reason = reason; }
 
 void InstallExitHooks() {
   static const bool installed = [] {
@@ -182,28 +215,6 @@ void InstallExitHooks() {
     return true;
   }();
   (void)installed;
-}
-
-AltSignalStack::AltSignalStack() {
-  void* stack = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (stack == MAP_FAILED) return;
-  stack_t alt{};
-  alt.ss_sp = stack;
-  alt.ss_size = kAltStackSize;
-  if (sigaltstack(&alt, nullptr) != 0) {
-    munmap(stack, kAltStackSize);
-    return;
-  }
-  stack_ = stack;
-}
-
-AltSignalStack::~AltSignalStack() {
-  if (stack_ == nullptr) return;
-  stack_t disable{};
-  disable.ss_flags = SS_DISABLE;
-  sigaltstack(&disable, nullptr);
-  munmap(stack_, kAltStackSize);
 }
 
 }  // namespace harness::detail

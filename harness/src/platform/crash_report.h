@@ -8,13 +8,16 @@
 //     status 1, and the routine that called it (or, from a thread of the
 //     routine's own, each innermost routine in flight) gets a log entry
 //     saying so.
+//   - std::terminate (an exception leaving a noexcept function or a thread,
+//     an unwinding that cannot go on): status 2, naming the routines in
+//     flight and why.
 // _exit and exec cannot be caught in a process: a run ended by them lacks
 // the verdict, which is what the CTest registration checks.
 //
-// The signal handler runs on an alternate stack of the signalled thread, so
-// that a stack overflow can be reported too, and does only what is
-// async-signal-safe: the reports write what they prepared (their finish
-// hooks), the handler says on standard error which signal it was and in
+// The signal handler runs on an alternate stack of the signalled thread
+// (alt_signal_stack.h), so that a stack overflow can be reported too, and does
+// only what is async-signal-safe: the reports write what they prepared (their
+// finish hooks), the handler says on standard error which signal it was and in
 // which routines.
 #ifndef HARNESS_SRC_CRASH_REPORT_H_
 #define HARNESS_SRC_CRASH_REPORT_H_
@@ -29,9 +32,9 @@ namespace harness::detail {
 // so that no thread flushes the same bytes again: only for the last words.
 std::string_view TakePendingStandardOutput();
 
-// Installs the handlers and ignores SIGPIPE (report_stream.h); called before
-// the first routine runs and again before each one, undoing what a routine
-// changed.
+// Installs the signal handlers and the terminate handler, and ignores SIGPIPE
+// (report_stream.h); called before the first routine runs and again before each
+// one, undoing what a routine changed.
 void InstallCrashHandlers();
 
 // For a child of an isolated run, whose parent writes the report: the
@@ -42,22 +45,14 @@ void InstallCrashHandlers();
 // the status the child ended with. Called after InstallCrashHandlers.
 void SetCrashReportForParent();
 
+// Says why the calling thread is being unwound, for the report of a
+// std::terminate or an abort that the unwinding causes; `reason` must be a
+// literal.
+void SetUnwindReason(const char* reason);
+
 // Registers the exit and quick_exit hooks; called once, before the run
 // opens (abrupt_end.h).
 void InstallExitHooks();
-
-// Gives the calling thread an alternate signal stack for as long as it
-// lives in scope. Every thread that runs a routine holds one.
-class AltSignalStack {
- public:
-  AltSignalStack();
-  AltSignalStack(const AltSignalStack&) = delete;
-  AltSignalStack& operator=(const AltSignalStack&) = delete;
-  ~AltSignalStack();
-
- private:
-  void* stack_ = nullptr;
-};
 
 }  // namespace harness::detail
 

@@ -9,21 +9,27 @@ enum class Sanitizer { kNone, kAddress, kThread };
 
 // GCC names the sanitizers with macros, clang with __has_feature, which GCC
 // 12 lacks and whose call must not be reached where it is undefined.
+// ORVANE_SANITIZER is for the one place that must leave a definition out.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr Sanitizer kSanitizer = Sanitizer::kAddress;
+#define ORVANE_SANITIZER 1
 #elif defined(__SANITIZE_THREAD__)
-inline constexpr Sanitizer kSanitizer = Sanitizer::kThread;
+#define ORVANE_SANITIZER 2
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr Sanitizer kSanitizer = Sanitizer::kAddress;
+#define ORVANE_SANITIZER 1
 #elif __has_feature(thread_sanitizer)
-inline constexpr Sanitizer kSanitizer = Sanitizer::kThread;
+#define ORVANE_SANITIZER 2
 #else
-inline constexpr Sanitizer kSanitizer = Sanitizer::kNone;
+#define ORVANE_SANITIZER 0
 #endif
 #else
-inline constexpr Sanitizer kSanitizer = Sanitizer::kNone;
+#define ORVANE_SANITIZER 0
 #endif
+
+inline constexpr Sanitizer kSanitizer =
+    ORVANE_SANITIZER == 1   ? Sanitizer::kAddress
+    : ORVANE_SANITIZER == 2 ? Sanitizer::kThread
+                            : Sanitizer::kNone;
 
 }  // namespace harness::detail
 

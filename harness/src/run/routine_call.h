@@ -16,7 +16,7 @@
 #include <string_view>
 #include <thread>
 
-#include "crash_report.h"
+#include "alt_signal_stack.h"
 #include "run_state.h"
 
 namespace harness::detail {

@@ -18,6 +18,7 @@
 
 #include "abrupt_end.h"
 #include "affinity.h"
+#include "alt_signal_stack.h"
 #include "bench_runner.h"
 #include "child_process.h"
 #include "child_reporter.h"
@@ -328,6 +329,9 @@ int RunForked(const Suite& suite, const std::vector<std::string>& args) {
 }  // namespace
 
 int RunSuite(const Suite& suite, int argc, char** argv) {
+  // The harness's own thread is not started by pthread_create, so it gets
+  // its alternate signal stack here.
+  const AltSignalStack alt_stack;
   InstallCrashHandlers();
   InstallExitHooks();
 

@@ -2,12 +2,24 @@
 
 #include <pthread.h>
 
+#include "crash_report.h"
 #include "harness/context.h"
 #include "result_line.h"
 
 namespace harness {
 
 namespace detail {
+
+namespace {
+
+constexpr char kFailNowCannotUnwind[] =
+    "FailNow was called on a thread that cannot be unwound (a noexcept "
+    "function, or a catch (...) that does not rethrow)";
+constexpr char kSkipNowCannotUnwind[] =
+    "SkipNow was called on a thread that cannot be unwound (a noexcept "
+    "function, or a catch (...) that does not rethrow)";
+
+}  // namespace
 
 RunState::RunState(std::string name, LogSink* live_log, bool keep_log,
                    std::int64_t procs, const RunState* parent)
@@ -78,6 +90,9 @@ void RunState::EndNow(bool skip) {
              " must be called from the routine's own thread; the calling "
              "thread was ended and the routine marked failed\n",
          nullptr, 0);
+  // The unwinding fails where the thread's function is noexcept or catches
+  // it with catch (...) without rethrowing; the report then says why.
+  SetUnwindReason(skip ? kSkipNowCannotUnwind : kFailNowCannotUnwind);
   pthread_exit(nullptr);
 }
 

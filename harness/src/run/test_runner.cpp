@@ -9,6 +9,7 @@
 #include <string>
 
 #include "affinity.h"
+#include "alt_signal_stack.h"
 #include "crash_report.h"
 #include "harness/test_context.h"
 #include "kept_test_context.h"

@@ -1,0 +1,39 @@
+#include "exception_text.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace harness::detail {
+
+namespace {
+
+std::string Demangle(const char* mangled) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
+}  // namespace
+
+std::string DescribeException(std::exception_ptr exception) {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  std::string text = "uncaught exception";
+  if (type != nullptr) text.append(" ").append(Demangle(type->name()));
+  try {
+    std::rethrow_exception(exception);
+  } catch (const std::exception& e) {
+    // what() may break its contract and return null.
+    if (const char* what = e.what(); what != nullptr) {
+      text += ": ";
+      text += what;
+    }
+  } catch (...) {
+  }
+  return text;
+}
+
+}  // namespace harness::detail
