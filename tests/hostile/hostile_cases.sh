@@ -197,6 +197,21 @@ TABLE
       "testing: fatal signal SIGSEGV (invalid memory access) in TestThreadStackOverflow"
     ;;
 
+  two-suites-one-pipe)
+    # Two runs write long output events to one pipe at once; no event may
+    # tear another.
+    { "$exe" -test.v=json -test.run='^TestPrintsLongLines$' 2>>"$work/err" &
+      "$exe" -test.v=json -test.run='^TestPrintsLongLines$' 2>>"$work/err" &
+      wait; } | cat >"$work/out"
+    if ! jq -R 'fromjson' "$work/out" >/dev/null 2>"$work/jq.err"; then
+      problem "a line is not JSON: $(head -c 300 "$work/jq.err")"
+    fi
+    printed=$(jq -j 'select(.action == "output") | .output' "$work/out" 2>/dev/null | wc -c)
+    [[ $printed == $((2 * 200 * 20001)) ]] || problem "$printed bytes of output events"
+    verdicts=$(grep -c '"action":"verdict"' "$work/out")
+    [[ $verdicts == 2 ]] || problem "$verdicts verdicts"
+    ;;
+
   *) echo "unknown case: $case_name" >&2; exit 2 ;;
 esac
 exit $failed

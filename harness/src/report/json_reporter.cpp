@@ -16,6 +16,14 @@ namespace harness::detail {
 
 namespace {
 
+// What a pipe writes in one piece (PIPE_BUF on Linux).
+constexpr std::size_t kAtomicWrite = 4096;
+// What ends an output event after its text: the string's quote, the
+// object's brace, the line feed.
+constexpr std::string_view kOutputTail = "\"}\n";
+// The most bytes one character of output can take escaped ("\u001f").
+constexpr std::size_t kLongestEscape = 6;
+
 double Seconds(std::chrono::nanoseconds elapsed) {
   return std::chrono::duration<double>(elapsed).count();
 }
@@ -50,13 +58,12 @@ void JsonReporter::WriteLastWords(void* report, const AbruptEnd& end) {
 }
 
 void JsonReporter::OutputAtEnd(void* report, std::string_view text) {
-  constexpr std::string_view kTail = "\"}\n";
   const auto& self = *static_cast<const JsonReporter*>(report);
   const std::string_view head = self.output_head_.View();
   // Static, not on the small alternate signal stack; a pipe writes 4 KiB in
   // one piece.
-  static char event[4096];
-  if (head.size() + kTail.size() + 6 > sizeof event) return;
+  static char event[kAtomicWrite];
+  if (head.size() + kOutputTail.size() + kLongestEscape > sizeof event) return;
   std::memcpy(event, head.data(), head.size());
   while (!text.empty()) {
     // A line at a time, as the capture hands them on.
@@ -64,12 +71,14 @@ void JsonReporter::OutputAtEnd(void* report, std::string_view text) {
     const std::string_view piece = text.substr(
         0, line_feed == std::string_view::npos ? text.size() : line_feed + 1);
     std::size_t written = 0;
-    const std::size_t consumed =
-        EscapeJsonInto(piece, event + head.size(),
-                       sizeof event - head.size() - kTail.size(), written);
-    std::memcpy(event + head.size() + written, kTail.data(), kTail.size());
-    WriteAtEnd(ReportDescriptor(),
-               std::string_view(event, head.size() + written + kTail.size()));
+    const std::size_t consumed = EscapeJsonInto(
+        piece, event + head.size(),
+        sizeof event - head.size() - kOutputTail.size(), written);
+    std::memcpy(event + head.size() + written, kOutputTail.data(),
+                kOutputTail.size());
+    WriteAtEnd(
+        ReportDescriptor(),
+        std::string_view(event, head.size() + written + kOutputTail.size()));
     text.remove_prefix(consumed == 0 ? piece.size() : consumed);
   }
 }
@@ -272,10 +281,31 @@ void JsonReporter::Add(const LogEntry& entry) {
   });
 }
 
+// Each output event is written in one piece of at most kAtomicWrite bytes,
+// so that another writer of the same pipe (a second suite) cannot tear it:
+// text that does not fit becomes several events.
 void JsonReporter::OnOutput(const StdoutCapture& capture,
                             std::string_view text) {
-  WriteTo(capture, "output", Innermost(),
-          [&](JsonObject& event) { event.String("output", text); });
+  const std::string_view head = output_head_.View();
+  if (head.size() + kOutputTail.size() + kLongestEscape > kAtomicWrite) {
+    // A name too long for any output event to fit in one write.
+    WriteTo(capture, "output", Innermost(),
+            [&](JsonObject& event) { event.String("output", text); });
+    return;
+  }
+  while (!text.empty()) {
+    line_.resize(kAtomicWrite);
+    std::memcpy(line_.data(), head.data(), head.size());
+    std::size_t written = 0;
+    const std::size_t consumed = EscapeJsonInto(
+        text, line_.data() + head.size(),
+        kAtomicWrite - head.size() - kOutputTail.size(), written);
+    std::memcpy(line_.data() + head.size() + written, kOutputTail.data(),
+                kOutputTail.size());
+    line_.resize(head.size() + written + kOutputTail.size());
+    capture.WriteReport(line_);
+    text.remove_prefix(consumed);
+  }
 }
 
 void JsonReporter::Begin(std::string_view kind, std::string_view name,
