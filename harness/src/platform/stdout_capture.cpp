@@ -20,6 +20,7 @@ namespace harness::detail {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr int kPipeSize = 1024 * 1024;
 // How long the last words wait for a thread holding the lock to leave it.
 constexpr std::int64_t kLongestWaitForHolder = 200'000'000;
 // A line longer than this is handed on in pieces, so that a test printing
@@ -67,7 +68,7 @@ std::size_t WithoutCutSequence(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<StdoutCapture> StdoutCapture::Start(Output output,
+std::unique_ptr<StdoutCapture> StdoutCapture::Start(Output output, Idle idle,
                                                     std::string& error) {
   int data[2];
   int wake[2];
@@ -81,9 +82,12 @@ std::unique_ptr<StdoutCapture> StdoutCapture::Start(Output output,
     return nullptr;
   }
   fcntl(data[0], F_SETFL, O_NONBLOCK);
+  // Room for a test that prints a lot to go on while the reader turns what
+  // it printed into events; the kernel may refuse, and the default works.
+  fcntl(data[0], F_SETPIPE_SZ, kPipeSize);
   // From here on the destructor closes the descriptors.
-  std::unique_ptr<StdoutCapture> capture(
-      new StdoutCapture(std::move(output), data[0], wake[0], wake[1]));
+  std::unique_ptr<StdoutCapture> capture(new StdoutCapture(
+      std::move(output), std::move(idle), data[0], wake[0], wake[1]));
   try {
     capture->reader_ = std::thread(&StdoutCapture::ReaderLoop, capture.get());
   } catch (const std::system_error& e) {
@@ -108,9 +112,10 @@ std::unique_ptr<StdoutCapture> StdoutCapture::Start(Output output,
   return capture;
 }
 
-StdoutCapture::StdoutCapture(Output output, int read_fd, int wake_read_fd,
-                             int wake_write_fd)
+StdoutCapture::StdoutCapture(Output output, Idle idle, int read_fd,
+                             int wake_read_fd, int wake_write_fd)
     : output_(std::move(output)),
+      idle_(std::move(idle)),
       read_fd_(read_fd),
       wake_read_fd_(wake_read_fd),
       wake_write_fd_(wake_write_fd),
@@ -136,6 +141,7 @@ StdoutCapture::~StdoutCapture() {
     const Section section(*this);
     ReadPipe();
     HandOnPending();
+    idle_(*this);
   }
   CloseAll({read_fd_, wake_read_fd_, wake_write_fd_});
 }
@@ -162,16 +168,19 @@ StdoutCapture::Section::~Section() {
   ParkIfEnding();
 }
 
-void StdoutCapture::DrainAtEnd(EndOutput output, void* data) {
+bool StdoutCapture::WaitForHolderAtEnd() {
   const pid_t self = ThisThreadId();
-  // A holder that did not leave may be changing the open line.
-  const bool left = WaitWhile(
+  return WaitWhile(
       [this, self] {
         const pid_t holder = holder_.load();
         return holder != 0 && holder != self;
       },
       kLongestWaitForHolder);
-  if (left) output(data, pending_);
+}
+
+void StdoutCapture::DrainAtEnd(EndOutput output, void* data) {
+  // A holder that did not leave may be changing the open line.
+  if (WaitForHolderAtEnd()) output(data, pending_);
   // Static: the alternate signal stack is small.
   static char chunk[kBufferSize];
   for (;;) {
@@ -200,6 +209,7 @@ void StdoutCapture::ReaderLoop() {
       // At the end of the pipe poll would report it again at once; a
       // negative descriptor makes poll leave it alone.
       if (!ReadPipe()) fds[0].fd = -1;
+      idle_(*this);
     }
   }
 }

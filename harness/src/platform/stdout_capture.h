@@ -46,10 +46,14 @@ class StdoutCapture {
   using Output =
       std::function<void(const StdoutCapture& capture, std::string_view text)>;
 
+  // Called under the lock when the reader has handed on all that the pipe
+  // held, before it waits for more, and once more as the capture stops.
+  using Idle = std::function<void(const StdoutCapture& capture)>;
+
   // Starts capturing, handing text to `output`. Returns null and sets `error`
   // when a pipe or a thread cannot be made; standard output is then left as
   // it was.
-  static std::unique_ptr<StdoutCapture> Start(Output output,
+  static std::unique_ptr<StdoutCapture> Start(Output output, Idle idle,
                                               std::string& error);
 
   StdoutCapture(const StdoutCapture&) = delete;
@@ -85,6 +89,10 @@ class StdoutCapture {
   // afterwards stop for good.
   void DrainAtEnd(EndOutput output, void* data);
 
+  // Waits as DrainAtEnd does, for a report whose own last words come first;
+  // returns whether no other thread holds the lock now. Async-signal-safe.
+  bool WaitForHolderAtEnd();
+
  private:
   // The lock, held with a note of the holder, for the end to wait for.
   class Section {
@@ -100,7 +108,7 @@ class StdoutCapture {
     std::optional<DeferParking> defer_;
   };
 
-  StdoutCapture(Output output, int read_fd, int wake_read_fd,
+  StdoutCapture(Output output, Idle idle, int read_fd, int wake_read_fd,
                 int wake_write_fd);
 
   void ReaderLoop();
@@ -111,6 +119,7 @@ class StdoutCapture {
   void HandOnPending();
 
   const Output output_;
+  const Idle idle_;
   const int read_fd_;
   const int wake_read_fd_;
   const int wake_write_fd_;

@@ -16,8 +16,6 @@ namespace harness::detail {
 
 namespace {
 
-// What a pipe writes in one piece (PIPE_BUF on Linux).
-constexpr std::size_t kAtomicWrite = 4096;
 // What ends an output event after its text: the string's quote, the
 // object's brace, the line feed.
 constexpr std::string_view kOutputTail = "\"}\n";
@@ -38,6 +36,9 @@ std::unique_ptr<JsonReporter> JsonReporter::Start(std::string_view package_path,
                            std::string_view text) {
         r->OnOutput(capture, text);
       },
+      [r = reporter.get()](const StdoutCapture& capture) {
+        r->FlushBatch(capture);
+      },
       error);
   if (reporter->capture_ == nullptr) return nullptr;
   AddFinishHook(&JsonReporter::WriteLastWords, reporter.get());
@@ -53,6 +54,12 @@ void JsonReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   if (end.cause == EndCause::kExit || end.cause == EndCause::kQuickExit) {
     self.WriteExitEvents(end);
     return;
+  }
+  // The events batched but not written yet come first; a holder of the lock
+  // that did not leave may be changing them.
+  if (self.capture_->WaitForHolderAtEnd()) {
+    WriteAtEnd(ReportDescriptor(),
+               std::string_view(self.batch_, self.batch_size_.load()));
   }
   self.capture_->DrainAtEnd(&JsonReporter::OutputAtEnd, &self);
 }
@@ -163,7 +170,29 @@ void JsonReporter::WriteTo(const StdoutCapture& capture,
   }
   std::forward<Fill>(fill)(event);
   event.EndLine();
-  capture.WriteReport(line_);
+  Emit(capture, line_);
+  FlushBatch(capture);
+}
+
+void JsonReporter::Emit(const StdoutCapture& capture, std::string_view line) {
+  const std::size_t size = batch_size_.load(std::memory_order_relaxed);
+  if (size + line.size() > kAtomicWrite) FlushBatch(capture);
+  if (line.size() > kAtomicWrite) {
+    capture.WriteReport(line);
+    return;
+  }
+  const std::size_t at = batch_size_.load(std::memory_order_relaxed);
+  std::memcpy(batch_ + at, line.data(), line.size());
+  batch_size_.store(at + line.size(), std::memory_order_release);
+}
+
+void JsonReporter::FlushBatch(const StdoutCapture& capture) {
+  const std::size_t size = batch_size_.load(std::memory_order_relaxed);
+  if (size == 0) return;
+  // Emptied before the write: the last words, which may come meanwhile,
+  // must not write these events a second time.
+  batch_size_.store(0, std::memory_order_release);
+  capture.WriteReport(std::string_view(batch_, size));
 }
 
 template <typename Fill>
@@ -251,7 +280,10 @@ void JsonReporter::MeasurementEnded(const RoutineEnd& measurement) {
 
 void JsonReporter::Listed(const Listing& listing) {
   // After whatever was printed before, as output events of their own.
-  capture_->Synced([&] { capture_->WriteReport(listing.text); });
+  capture_->Synced([&] {
+    FlushBatch(*capture_);
+    capture_->WriteReport(listing.text);
+  });
 }
 
 void JsonReporter::RunEnded(const RunEnd& run) {
@@ -303,7 +335,10 @@ void JsonReporter::OnOutput(const StdoutCapture& capture,
     std::memcpy(line_.data() + head.size() + written, kOutputTail.data(),
                 kOutputTail.size());
     line_.resize(head.size() + written + kOutputTail.size());
-    capture.WriteReport(line_);
+    // Batched: a test that prints many short lines costs a write per 4 KiB
+    // of events, not one per line. The batch goes out when the reader has
+    // read all there was, and before any other event.
+    Emit(capture, line_);
     text.remove_prefix(consumed);
   }
 }

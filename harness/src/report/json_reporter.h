@@ -15,7 +15,9 @@
 #ifndef HARNESS_SRC_JSON_REPORTER_H_
 #define HARNESS_SRC_JSON_REPORTER_H_
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,6 +84,15 @@ class JsonReporter final : public Reporter, private LogSink {
   // Prepares the head of an output event of the innermost routine; under
   // the capture's lock, whenever the innermost changes.
   void PrepareOutputHead();
+  // Adds one event to the batch, writing the batch first when the event
+  // does not fit, and an event longer than a batch at once. Under the
+  // capture's lock, as FlushBatch.
+  void Emit(const StdoutCapture& capture, std::string_view line);
+  void FlushBatch(const StdoutCapture& capture);
+
+  // What a pipe writes in one piece (PIPE_BUF on Linux): the most a batch
+  // of events holds.
+  static constexpr std::size_t kAtomicWrite = 4096;
   void OnOutput(const StdoutCapture& capture, std::string_view text);
   // The innermost routine running, or none.
   Routine Innermost() const;
@@ -113,6 +124,9 @@ class JsonReporter final : public Reporter, private LogSink {
   std::string line_;
   // {"action":"output",...,"output":" for the innermost routine.
   PreparedText output_head_;
+  // Events not written yet, whole lines, which the last words write too.
+  char batch_[kAtomicWrite];
+  std::atomic<std::size_t> batch_size_{0};
   // Last, so that it is destroyed first: stopping hands on the last output,
   // which is written with the members above.
   std::unique_ptr<StdoutCapture> capture_;
