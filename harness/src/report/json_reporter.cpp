@@ -325,20 +325,31 @@ void JsonReporter::OnOutput(const StdoutCapture& capture,
             [&](JsonObject& event) { event.String("output", text); });
     return;
   }
+  // Straight into the batch, which costs a write per 4 KiB of events, not
+  // one per line; it goes out when the reader has read all there was, and
+  // before any other event. A piece that does not fit after what the batch
+  // holds is tried again in an empty one, and cut only if it does not fit
+  // there either. Bytes past the batch's size are not read by the last
+  // words, so they may be written before the size is.
   while (!text.empty()) {
-    line_.resize(kAtomicWrite);
-    std::memcpy(line_.data(), head.data(), head.size());
+    const std::size_t at = batch_size_.load(std::memory_order_relaxed);
+    const std::size_t room = kAtomicWrite - at;
+    std::size_t consumed = 0;
     std::size_t written = 0;
-    const std::size_t consumed = EscapeJsonInto(
-        text, line_.data() + head.size(),
-        kAtomicWrite - head.size() - kOutputTail.size(), written);
-    std::memcpy(line_.data() + head.size() + written, kOutputTail.data(),
+    if (room >= head.size() + kOutputTail.size() + kLongestEscape) {
+      std::memcpy(batch_ + at, head.data(), head.size());
+      consumed =
+          EscapeJsonInto(text, batch_ + at + head.size(),
+                         room - head.size() - kOutputTail.size(), written);
+    }
+    if (consumed < text.size() && at > 0) {
+      FlushBatch(capture);
+      continue;
+    }
+    std::memcpy(batch_ + at + head.size() + written, kOutputTail.data(),
                 kOutputTail.size());
-    line_.resize(head.size() + written + kOutputTail.size());
-    // Batched: a test that prints many short lines costs a write per 4 KiB
-    // of events, not one per line. The batch goes out when the reader has
-    // read all there was, and before any other event.
-    Emit(capture, line_);
+    batch_size_.store(at + head.size() + written + kOutputTail.size(),
+                      std::memory_order_release);
     text.remove_prefix(consumed);
   }
 }
