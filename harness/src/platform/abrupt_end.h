@@ -12,7 +12,9 @@
 // The hooks run in a signal handler, or on a thread whose peers may hold any
 // lock for ever, so they may do only what is async-signal-safe: a report
 // prepares the bytes it would write while the run goes on, and its hook only
-// writes them. The waits of an end are bounded: by the
+// writes them. For kExit and kQuickExit alone a hook runs in an exit handler
+// on the thread that called exit, and may take a lock that the run's own
+// threads hold only briefly. The waits of an end are bounded: by the
 // timeout's deadline when one is set, at once when the timeout is the cause.
 #ifndef HARNESS_SRC_PLATFORM_ABRUPT_END_H_
 #define HARNESS_SRC_PLATFORM_ABRUPT_END_H_
@@ -34,8 +36,8 @@ struct AbruptEnd {
   std::string_view reason;
 };
 
-// A report's last words; must be async-signal-safe. `report` is the pointer
-// given to AddFinishHook.
+// A report's last words; async-signal-safe but for an exit (see above).
+// `report` is the pointer given to AddFinishHook.
 using FinishHook = void (*)(void* report, const AbruptEnd& end);
 
 // Registers `hook` to run when the run ends abruptly; hooks run in the order

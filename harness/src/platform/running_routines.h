@@ -55,8 +55,9 @@ class RunningRoutine {
 };
 
 // The routines in flight, in the order they began to run, at most
-// `capacity` of them, into `routines`; returns how many. The names stay
-// readable until the process ends. Async-signal-safe.
+// `capacity` of them, into `routines`; returns how many. The names are
+// copies that stay readable until the next call, which the end makes one
+// at a time. Async-signal-safe.
 std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity);
 
 // The most routines that can be in flight and named at once.
