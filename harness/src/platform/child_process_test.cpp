@@ -61,6 +61,21 @@ bool Alive(pid_t pid) {
   return read == 2 && state != 'Z' && state != 'X';
 }
 
+// The process id that `child` prints on its first line (a shell's `$!`), or
+// -1 when its output ends before one.
+pid_t FirstLineAsPid(ChildProcess& child) {
+  std::string output;
+  ChildProcess* const children[] = {&child};
+  while (output.find('\n') == std::string::npos) {
+    ChildProcess::WaitForAny(children, 1000ms);
+    if (!child.Read(ChildProcess::Stream::kOutput, output)) {
+      ADD_FAILURE() << "output ended before a line: " << output;
+      return -1;
+    }
+  }
+  return std::stoi(output);
+}
+
 bool DiesWithin(pid_t pid, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -103,13 +118,7 @@ TEST(ChildProcessTest, ReportsTheSignalThatEndedIt) {
 TEST(ChildProcessTest, SignalReachesWhatTheChildStarted) {
   auto child = Shell("sleep 100 & echo $!; wait");
   ASSERT_NE(child, nullptr);
-  std::string output;
-  ChildProcess* const children[] = {child.get()};
-  while (output.find('\n') == std::string::npos) {
-    ChildProcess::WaitForAny(children, 1000ms);
-    ASSERT_TRUE(child->Read(ChildProcess::Stream::kOutput, output));
-  }
-  const pid_t sleeper = std::stoi(output);
+  const pid_t sleeper = FirstLineAsPid(*child);
   ASSERT_TRUE(Alive(sleeper));
   child->Signal(SIGTERM);
   const Finished finished = RunToEnd(*child);
@@ -192,13 +201,7 @@ TEST(ForkServerTest, SignalAndEndReachWhatTheProcessStarted) {
   ASSERT_NE(server, nullptr);
   auto child = Forked(*server, "sleep 100 & echo $!; wait");
   ASSERT_NE(child, nullptr);
-  std::string output;
-  ChildProcess* const children[] = {child.get()};
-  while (output.find('\n') == std::string::npos) {
-    ChildProcess::WaitForAny(children, 1000ms);
-    ASSERT_TRUE(child->Read(ChildProcess::Stream::kOutput, output));
-  }
-  const pid_t sleeper = std::stoi(output);
+  const pid_t sleeper = FirstLineAsPid(*child);
   ASSERT_TRUE(Alive(sleeper));
   ASSERT_TRUE(child->ResidentBytes().has_value());
   child->Signal(SIGTERM);
