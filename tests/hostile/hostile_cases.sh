@@ -185,6 +185,22 @@ TABLE
     contains "$work/err" "testing: tests timed out after 1s"
     ;;
 
+  end-keeps-stdout-blocking)
+    # The end writes without blocking past the deadline, but the open file
+    # behind stdout is shared with whoever started the suite: after a crash
+    # or a timeout it must be left blocking, as it was given.
+    exec 3> >(cat >/dev/null)
+    while read -r test timeout; do
+      "$exe" -test.run="^$test\$" -test.timeout="$timeout" >&3 2>/dev/null
+      flags=$(sed -n 's/^flags:[[:space:]]*//p' "/proc/$$/fdinfo/3")
+      (((8#$flags & 8#4000) == 0)) ||
+        problem "$test: stdout left non-blocking (flags $flags)"
+    done <<'EOF_CASES'
+TestSegfault 30s
+TestPrintsThenHangs 300ms
+EOF_CASES
+    exec 3>&-
+    ;;
   thread-stack-overflow)
     # Under a sanitizer the sanitizer reports the overflow itself.
     if [[ -n ${SANITIZER:-} ]]; then echo "skipped under $SANITIZER"; exit 0; fi

@@ -140,12 +140,19 @@ void WaitForReportWriter() {
 void WriteAtEnd(int fd, std::string_view text) {
   WaitForReportWriter();
   const std::int64_t deadline = EndDeadline();
-  if (deadline != kNoDeadline) {
-    // The end must not wait past the deadline in a blocking write; the
-    // process is ending, so changing the shared file's flags harms no one.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  if (deadline == kNoDeadline) {
+    WriteAll(fd, text, deadline);
+    return;
+  }
+  // The end must not wait past the deadline in a blocking write. The flags
+  // belong to the open file, which the terminal or pipeline that started
+  // the suite shares, so they are put back once the write is done.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   }
   WriteAll(fd, text, deadline);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags);
 }
 
 }  // namespace harness::detail
