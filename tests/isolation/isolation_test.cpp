@@ -117,6 +117,16 @@ void BenchmarkLoop(harness::BenchContext& b) {
   for (std::int64_t i = 0; i < b.N; ++i) harness::Keep(sum += i);
 }
 
+// For the per-test limit: five subtests of 400 ms each, so a limit of one
+// second is passed by the test as a whole, never between two subtests.
+void TestSubtestsSleep(harness::TestContext& t) {
+  for (int i = 0; i < 5; ++i) {
+    t.Run("step", [](harness::TestContext&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    });
+  }
+}
+
 const harness::Suite kSuite{"orvane/tests/isolation",
                             {
                                 HARNESS_TEST(TestPass),
@@ -132,6 +142,7 @@ const harness::Suite kSuite{"orvane/tests/isolation",
                                 HARNESS_TEST(TestSleepB),
                                 HARNESS_TEST(TestSleepC),
                                 HARNESS_TEST(TestSleepD),
+                                HARNESS_TEST(TestSubtestsSleep),
                                 HARNESS_TEST(TestNestedCrash),
                                 HARNESS_TEST(TestNestedParallelExit),
                             },

@@ -107,7 +107,9 @@ struct Child {
   bool done = false;       // ended, and all it said is in `entries`
   bool discarded = false;  // killed since -test.failfast makes it moot
 
-  Clock::time_point since;  // of the spawn or the last start or end
+  // Of the spawn or the last start or end of a top-level round: what
+  // -test.testtimeout counts from, so subtests do not restart the clock.
+  Clock::time_point since;
   // What the stream has opened so far, outermost first; subtests nest, and
   // a test that paused stays open beside the next round's.
   std::vector<OpenRoutine> open;
@@ -115,7 +117,8 @@ struct Child {
   bool verdict = false;
   bool verdict_passed = false;
   enum class Kill { kNone, kTime, kMemory } kill = Kill::kNone;
-  Clock::time_point kill_at;  // SIGKILL then, after a SIGTERM
+  // SIGKILL then, after a SIGTERM; the clock's end once SIGKILL is sent.
+  Clock::time_point kill_at;
 
   // The replay's side: the routines reported as started and not ended, and
   // how many registered tests were reported paused but not yet continued.
@@ -266,7 +269,7 @@ class IsolatedRun {
       running.push_back(child.process.get());
       std::optional<Clock::time_point> at;
       if (child.kill != Child::Kill::kNone) {
-        at = child.kill_at;
+        if (child.kill_at != Clock::time_point::max()) at = child.kill_at;
       } else if (Timed()) {
         at = Deadline(child);
       }
@@ -316,7 +319,10 @@ class IsolatedRun {
       return;
     }
     if (child.kill != Child::Kill::kNone) {
-      if (now >= child.kill_at) child.process->Signal(SIGKILL);
+      if (now >= child.kill_at) {
+        child.process->Signal(SIGKILL);
+        child.kill_at = Clock::time_point::max();  // sent; wait for the end
+      }
       return;
     }
     if (Timed() && now >= Deadline(child)) {
@@ -331,7 +337,7 @@ class IsolatedRun {
       if (resident && *resident > isolation_.memory_limit) {
         child.process->Signal(SIGKILL);
         child.kill = Child::Kill::kMemory;
-        child.kill_at = now;
+        child.kill_at = Clock::time_point::max();
       }
     }
   }
@@ -375,7 +381,7 @@ class IsolatedRun {
                               .depth = event.depth,
                               .benchmark = event.benchmark,
                               .began = now});
-        child.since = now;
+        if (event.depth == 0) child.since = now;
         break;
       case ChildEvent::Kind::kPause:
       case ChildEvent::Kind::kContinue:
@@ -389,14 +395,13 @@ class IsolatedRun {
             child.open.push_back(std::move(moved));
           }
         }
-        child.since = now;
         break;
       case ChildEvent::Kind::kEnd:
         if (OpenRoutine* routine = FindOpen(child, event)) {
           child.open.erase(child.open.begin() + (routine - child.open.data()));
         }
-        child.since = now;
         if (event.depth == 0) {
+          child.since = now;
           if (event.outcome == Outcome::kFail) {
             NoteFailure(child, child.routines_ended);
           }
