@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio_ext.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kPipeSize = 1024 * 1024;
+constexpr std::size_t kStdioBufferSize = 64 * 1024;
 // How long the last words wait for a thread holding the lock to leave it.
 constexpr std::int64_t kLongestWaitForHolder = 200'000'000;
 // A line longer than this is handed on in pieces, so that a test printing
@@ -66,6 +68,21 @@ std::size_t WithoutCutSequence(std::string_view text) {
   return text.size();
 }
 
+// Gives stdout a larger buffer than the page that stdio takes for a pipe:
+// a test that prints a lot then costs the capture's reader one wakeup per
+// buffer, and itself one write, instead of one per 4 KiB. Only while stdout
+// has no buffer yet (glibc's allocates at the first output): one that
+// exists may hold output, or be what the program chose.
+void EnlargeStdioBuffer() {
+#ifdef __GLIBC__
+  // It outlives the capture, since stdout keeps it.
+  static char buffer[kStdioBufferSize];
+  if (__fbufsize(stdout) == 0 && __flbf(stdout) == 0) {
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  }
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<StdoutCapture> StdoutCapture::Start(Output output, Idle idle,
@@ -109,6 +126,7 @@ std::unique_ptr<StdoutCapture> StdoutCapture::Start(Output output, Idle idle,
   close(data[1]);
   if (!redirected) return nullptr;
   capture->redirected_ = true;
+  EnlargeStdioBuffer();
   return capture;
 }
 

@@ -58,8 +58,9 @@ void JsonReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   // The events batched but not written yet come first; a holder of the lock
   // that did not leave may be changing them.
   if (self.capture_->WaitForHolderAtEnd()) {
-    WriteAtEnd(ReportDescriptor(),
-               std::string_view(self.batch_, self.batch_size_.load()));
+    self.ForEachWrite(self.batch_state_.load(), [](std::string_view events) {
+      WriteAtEnd(ReportDescriptor(), events);
+    });
   }
   self.capture_->DrainAtEnd(&JsonReporter::OutputAtEnd, &self);
 }
@@ -175,24 +176,53 @@ void JsonReporter::WriteTo(const StdoutCapture& capture,
 }
 
 void JsonReporter::Emit(const StdoutCapture& capture, std::string_view line) {
-  const std::size_t size = batch_size_.load(std::memory_order_relaxed);
-  if (size + line.size() > kAtomicWrite) FlushBatch(capture);
   if (line.size() > kAtomicWrite) {
+    FlushBatch(capture);
     capture.WriteReport(line);
     return;
   }
-  const std::size_t at = batch_size_.load(std::memory_order_relaxed);
-  std::memcpy(batch_ + at, line.data(), line.size());
-  batch_size_.store(at + line.size(), std::memory_order_release);
+  if (batch_state_.load(std::memory_order_relaxed) % kStateStride +
+          line.size() >
+      kAtomicWrite) {
+    NextWrite(capture);
+  }
+  const std::size_t state = batch_state_.load(std::memory_order_relaxed);
+  std::memcpy(batch_[state / kStateStride] + state % kStateStride, line.data(),
+              line.size());
+  batch_state_.store(state + line.size(), std::memory_order_release);
+}
+
+void JsonReporter::NextWrite(const StdoutCapture& capture) {
+  const std::size_t state = batch_state_.load(std::memory_order_relaxed);
+  const std::size_t open = state / kStateStride;
+  if (state % kStateStride == 0) return;
+  if (open + 1 == kBatchWrites) {
+    FlushBatch(capture);
+    return;
+  }
+  closed_sizes_[open] = state % kStateStride;
+  batch_state_.store((open + 1) * kStateStride, std::memory_order_release);
 }
 
 void JsonReporter::FlushBatch(const StdoutCapture& capture) {
-  const std::size_t size = batch_size_.load(std::memory_order_relaxed);
-  if (size == 0) return;
-  // Emptied before the write: the last words, which may come meanwhile,
+  const std::size_t state = batch_state_.load(std::memory_order_relaxed);
+  if (state == 0) return;
+  // Emptied before the writes: the last words, which may come meanwhile,
   // must not write these events a second time.
-  batch_size_.store(0, std::memory_order_release);
-  capture.WriteReport(std::string_view(batch_, size));
+  batch_state_.store(0, std::memory_order_release);
+  ForEachWrite(state,
+               [&](std::string_view events) { capture.WriteReport(events); });
+}
+
+template <typename WriteOne>
+void JsonReporter::ForEachWrite(std::size_t state, WriteOne&& write) const {
+  const std::size_t open = state / kStateStride;
+  for (std::size_t i = 0; i < open; ++i) {
+    write(std::string_view(batch_[i], closed_sizes_[i]));
+  }
+  if (state % kStateStride != 0) {
+    write(std::string_view(batch_[open], state % kStateStride));
+  }
 }
 
 template <typename Fill>
@@ -327,29 +357,31 @@ void JsonReporter::OnOutput(const StdoutCapture& capture,
   }
   // Straight into the batch, which costs a write per 4 KiB of events, not
   // one per line; it goes out when the reader has read all there was, and
-  // before any other event. A piece that does not fit after what the batch
-  // holds is tried again in an empty one, and cut only if it does not fit
-  // there either. Bytes past the batch's size are not read by the last
-  // words, so they may be written before the size is.
+  // before any other event. A piece that does not fit after what the open
+  // write holds is tried again in an empty one, and cut only if it does not
+  // fit there either. Bytes past the batch's state are not read by the last
+  // words, so they may be written before the state is.
   while (!text.empty()) {
-    const std::size_t at = batch_size_.load(std::memory_order_relaxed);
+    const std::size_t state = batch_state_.load(std::memory_order_relaxed);
+    const std::size_t at = state % kStateStride;
+    char* const open = batch_[state / kStateStride];
     const std::size_t room = kAtomicWrite - at;
     std::size_t consumed = 0;
     std::size_t written = 0;
     if (room >= head.size() + kOutputTail.size() + kLongestEscape) {
-      std::memcpy(batch_ + at, head.data(), head.size());
+      std::memcpy(open + at, head.data(), head.size());
       consumed =
-          EscapeJsonInto(text, batch_ + at + head.size(),
+          EscapeJsonInto(text, open + at + head.size(),
                          room - head.size() - kOutputTail.size(), written);
     }
     if (consumed < text.size() && at > 0) {
-      FlushBatch(capture);
+      NextWrite(capture);
       continue;
     }
-    std::memcpy(batch_ + at + head.size() + written, kOutputTail.data(),
+    std::memcpy(open + at + head.size() + written, kOutputTail.data(),
                 kOutputTail.size());
-    batch_size_.store(at + head.size() + written + kOutputTail.size(),
-                      std::memory_order_release);
+    batch_state_.store(state + head.size() + written + kOutputTail.size(),
+                       std::memory_order_release);
     text.remove_prefix(consumed);
   }
 }

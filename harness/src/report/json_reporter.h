@@ -84,15 +84,29 @@ class JsonReporter final : public Reporter, private LogSink {
   // Prepares the head of an output event of the innermost routine; under
   // the capture's lock, whenever the innermost changes.
   void PrepareOutputHead();
-  // Adds one event to the batch, writing the batch first when the event
-  // does not fit, and an event longer than a batch at once. Under the
-  // capture's lock, as FlushBatch.
+  // Adds one event to the batch, in a new write when it does not fit in the
+  // open one, and writes an event longer than a write at once, after the
+  // batch. Under the capture's lock, as NextWrite and FlushBatch.
   void Emit(const StdoutCapture& capture, std::string_view line);
+  // Closes the open write of the batch and opens the next, writing the
+  // batch first when it has no room for another.
+  void NextWrite(const StdoutCapture& capture);
   void FlushBatch(const StdoutCapture& capture);
+  // Calls `write` with each write of the batch in the state `state`.
+  template <typename WriteOne>
+  void ForEachWrite(std::size_t state, WriteOne&& write) const;
 
-  // What a pipe writes in one piece (PIPE_BUF on Linux): the most a batch
+  // What a pipe writes in one piece (PIPE_BUF on Linux): the most one write
   // of events holds.
   static constexpr std::size_t kAtomicWrite = 4096;
+  // Writes a batch holds, which go out one after the other: a reader of the
+  // report that empties its pipe at once is then woken about once for all of
+  // them, not once for each, which is most of what a write costs.
+  static constexpr std::size_t kBatchWrites = 16;
+  // The batch's state in one word, so that the last words, which may come
+  // between any two stores, read it whole: the open write's index times
+  // kStateStride plus the bytes it holds.
+  static constexpr std::size_t kStateStride = 2 * kAtomicWrite;
   void OnOutput(const StdoutCapture& capture, std::string_view text);
   // The innermost routine running, or none.
   Routine Innermost() const;
@@ -124,9 +138,12 @@ class JsonReporter final : public Reporter, private LogSink {
   std::string line_;
   // {"action":"output",...,"output":" for the innermost routine.
   PreparedText output_head_;
-  // Events not written yet, whole lines, which the last words write too.
-  char batch_[kAtomicWrite];
-  std::atomic<std::size_t> batch_size_{0};
+  // Events not written yet, whole lines, in writes of at most kAtomicWrite
+  // bytes, which the last words write too: the closed writes, of the sizes
+  // in closed_sizes_, then the open one.
+  char batch_[kBatchWrites][kAtomicWrite];
+  std::size_t closed_sizes_[kBatchWrites] = {};
+  std::atomic<std::size_t> batch_state_{0};
   // Last, so that it is destroyed first: stopping hands on the last output,
   // which is written with the members above.
   std::unique_ptr<StdoutCapture> capture_;
