@@ -148,11 +148,10 @@ void WriteAtEnd(int fd, std::string_view text) {
   // belong to the open file, which the terminal or pipeline that started
   // the suite shares, so they are put back once the write is done.
   const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  }
+  const bool set_here = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (set_here) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   WriteAll(fd, text, deadline);
-  if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags);
+  if (set_here) fcntl(fd, F_SETFL, flags);
 }
 
 }  // namespace harness::detail
