@@ -253,7 +253,9 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
   // Printed before anything runs, so that any run's order can be replayed;
   // the JSON report makes it an output event of its own.
   const std::optional<std::int64_t> shuffle = ShuffleSeed(options.shuffle);
-  if (shuffle) WriteReport("-test.shuffle " + std::to_string(*shuffle) + "\n");
+  if (shuffle) {
+    WriteProgramOutput("-test.shuffle " + std::to_string(*shuffle) + "\n");
+  }
 
   TestRunSettings test_settings;
   test_settings.failfast = options.failfast;
