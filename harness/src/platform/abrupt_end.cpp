@@ -37,10 +37,6 @@ void WriteError(std::string_view text) {
   }
 }
 
-[[noreturn]] void Park() {
-  for (;;) pause();
-}
-
 // _exit itself. A sanitizer's _exit flushes stdio first, which would wait
 // for ever for the stdio lock that the last words keep, or that a test
 // blocked in a full pipe holds.
@@ -101,10 +97,16 @@ bool Ending() { return ending.load(); }
 
 thread_local int parking_deferred = 0;
 
+void Park() {
+  for (;;) pause();
+}
+
+bool ParkingDue() {
+  return ending.load() && parking_deferred == 0 && ender.load() != gettid();
+}
+
 void ParkIfEnding() {
-  if (ending.load() && parking_deferred == 0 && ender.load() != gettid()) {
-    Park();
-  }
+  if (ParkingDue()) Park();
 }
 
 DeferParking::DeferParking() { ++parking_deferred; }

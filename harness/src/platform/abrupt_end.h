@@ -78,6 +78,18 @@ bool Ending();
 // or it is in a section that the end waits for (DeferParking).
 void ParkIfEnding();
 
+// Whether ParkIfEnding would stop the calling thread now. A thread that
+// takes a lock the end waits for checks it again once it has published
+// itself as the holder, since it may have been waiting for the lock while
+// the end began: the end sets Ending() before it reads who holds the lock,
+// and both sides use sequentially consistent operations, so either the end
+// sees the holder and waits for it, or the holder sees the end, leaves the
+// lock untouched and parks.
+bool ParkingDue();
+
+// Stops the calling thread for good.
+[[noreturn]] void Park();
+
 // While in scope, ParkIfEnding lets the calling thread go on: for a section
 // that holds what the end will read, which the end waits (bounded) for the
 // thread to leave; the thread stops as it leaves.

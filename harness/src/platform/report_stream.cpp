@@ -119,8 +119,15 @@ void WriteDescriptor(int fd, std::string_view text) {
 void WriteReportStream(std::string_view text) {
   ParkIfEnding();
   {
-    std::lock_guard lock(section);
+    std::unique_lock lock(section);
     writer.store(ThisThreadId());
+    // It may have waited for the lock while the end began, and the end may
+    // have seen the section free and be writing its last words already.
+    if (ParkingDue()) {
+      writer.store(0);
+      lock.unlock();
+      Park();
+    }
     WriteDescriptor(report_fd.load(), text);
     writer.store(0);
   }

@@ -169,11 +169,17 @@ void StdoutCapture::WriteReport(std::string_view text) const {
 }
 
 // A thread that comes once the run is ending stops before it takes the
-// lock, which the end's own thread may still need.
+// lock, which the end's own thread may still need; so does one that waited
+// for the lock while the end began, which the end may not wait for.
 StdoutCapture::Section::Section(StdoutCapture& capture) : capture_(capture) {
   ParkIfEnding();
   lock_ = std::unique_lock(capture.mutex_);
   capture_.holder_.store(ThisThreadId());
+  if (ParkingDue()) {
+    capture_.holder_.store(0);
+    lock_.unlock();
+    Park();
+  }
   // What it hands on while it holds the lock is not in the pipe any more,
   // so it finishes, and the end waits for it.
   defer_.emplace();
