@@ -17,7 +17,10 @@ constexpr std::size_t kMaxKind = 16;
 // A slot is claimed by its owner (`claimed`), filled, then published by a
 // non-zero `order`; a reader copies it and checks that `order` did not
 // change meanwhile, which would mean that the slot was given up and taken
-// again while it read.
+// again while it read. The fences make that check sound where the processor
+// may reorder loads: the owner's release fence after the claim and the
+// reader's acquire fence before the check ensure that a reader that saw any
+// byte of a new owner also sees the order change that preceded it.
 struct Slot {
   std::atomic<bool> claimed{false};
   std::atomic<std::uint64_t> order{0};
@@ -61,6 +64,7 @@ RunningRoutine::RunningRoutine(std::string_view name, std::string_view display,
   for (std::size_t i = 0; i < kMaxRoutinesInFlight; ++i) {
     bool free = false;
     if (!slots[i].claimed.compare_exchange_strong(free, true)) continue;
+    std::atomic_thread_fence(std::memory_order_release);
     Slot& slot = slots[i];
     slot.name_length = CopyInto(slot.name, kMaxName, name);
     slot.display_length = CopyInto(slot.display, kMaxName, display);
@@ -79,7 +83,13 @@ RunningRoutine::RunningRoutine(std::string_view name, std::string_view display,
 RunningRoutine::~RunningRoutine() {
   if (slot_ < 0) return;
   Slot& slot = slots[slot_];
-  slot.order.store(0, std::memory_order_release);
+  slot.order.store(0);
+  // The end may have read the slot a moment ago and be writing the kept log
+  // now, which the owner clears and frees once the routine is over; so a
+  // routine that ends after the end has begun goes no further. The end sets
+  // Ending() before it reads `order`, and both sides are sequentially
+  // consistent: either the end sees the slot given up, or this sees the end.
+  ParkIfEnding();
   slot.claimed.store(false, std::memory_order_release);
 }
 
@@ -90,7 +100,8 @@ std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity) {
   const pid_t self = gettid();
   for (Slot& slot : slots) {
     if (count == capacity) break;
-    const std::uint64_t order = slot.order.load(std::memory_order_acquire);
+    // Sequentially consistent, against the owner's giving it up.
+    const std::uint64_t order = slot.order.load();
     if (order == 0) continue;
     Copy& copy = copies[count];
     RoutineInFlight routine;
@@ -106,7 +117,8 @@ std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity) {
     routine.start_ns = slot.start_ns;
     routine.on_this_thread = slot.thread == self;
     routine.kept_log = slot.kept_log;
-    if (slot.order.load(std::memory_order_acquire) != order) continue;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (slot.order.load(std::memory_order_relaxed) != order) continue;
     // In the order they began: insertion into what is sorted so far.
     std::size_t at = count;
     while (at > 0 && orders[at - 1] > order) {

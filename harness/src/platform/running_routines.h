@@ -40,7 +40,10 @@ struct RoutineInFlight {
 };
 
 // Registers a routine as running on the calling thread while in scope.
-// `kept_log`, when given, must outlive the object.
+// `kept_log`, when given, must outlive the object. Once the run is ending
+// (abrupt_end.h) the destructor stops the calling thread for good
+// (ParkIfEnding), so that the end may read `kept_log` for as long as it
+// writes its last words: the owner never gets to clear or free it.
 class RunningRoutine {
  public:
   RunningRoutine(std::string_view name, std::string_view display,
