@@ -7,7 +7,8 @@
 // write its last words (the running routines' "--- FAIL" lines, the
 // verdict), says why on standard error, and ends the process. Writers of the
 // report that come after the end has begun stop for good (ParkIfEnding), so
-// nothing follows the last words.
+// nothing follows the last words, and so do routines that end after it has
+// begun, whose kept logs the last words may be reading (running_routines.h).
 //
 // The hooks run in a signal handler, or on a thread whose peers may hold any
 // lock for ever, so they may do only what is async-signal-safe: a report

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -59,6 +59,12 @@ bool WaitUntilBlockedIn(const std::atomic<pid_t>& thread, long number) {
 // The verdict of a case, on standard error, which the death test matches.
 void Say(std::string_view text) { WriteDescriptor(STDERR_FILENO, text); }
 
+// For a case whose threads could not be put in place.
+[[noreturn]] void GiveUp(std::string_view why) {
+  Say(why);
+  _exit(1);
+}
+
 [[noreturn]] void EndWith(FinishHook hook, void* data) {
   AddFinishHook(hook, data);
   EndRun({}, "", 0);
@@ -99,7 +105,9 @@ void CheckLateWriter(void* data, const AbruptEnd&) {
   // the end, which writes stdio's pending bytes first.
   std::fflush(stdout);
   int fds[2];
-  if (pipe(fds) != 0 || dup2(fds[1], STDOUT_FILENO) < 0) _exit(2);
+  if (pipe(fds) != 0 || dup2(fds[1], STDOUT_FILENO) < 0) {
+    GiveUp("no pipe\n");
+  }
   OpenReportStream();
   run.read_fd = fds[0];
   // More than any pipe holds.
@@ -109,12 +117,16 @@ void CheckLateWriter(void* data, const AbruptEnd&) {
     run.first.store(ThisThreadId());
     WriteReportStream(first);
   }).detach();
-  if (!WaitUntilBlockedIn(run.first, SYS_write)) _exit(3);
+  if (!WaitUntilBlockedIn(run.first, SYS_write)) {
+    GiveUp("the first writer did not fill the pipe\n");
+  }
   std::thread([] {
     run.late.store(ThisThreadId());
     WriteReportStream("late\n");
   }).detach();
-  if (!WaitUntilBlockedIn(run.late, SYS_futex)) _exit(4);
+  if (!WaitUntilBlockedIn(run.late, SYS_futex)) {
+    GiveUp("the late thread did not wait for the lock\n");
+  }
   EndWith(&CheckLateWriter, &run);
 }
 
@@ -153,7 +165,7 @@ void CheckLateHolder(void* data, const AbruptEnd&) {
   static std::unique_ptr<StdoutCapture> capture =
       StdoutCapture::Start([](const StdoutCapture&, std::string_view) {},
                            [](const StdoutCapture&) {}, error);
-  if (capture == nullptr) _exit(2);
+  if (capture == nullptr) GiveUp(error + "\n");
   std::thread([] {
     run.first.store(ThisThreadId());
     capture->Synced([] {
@@ -166,7 +178,9 @@ void CheckLateHolder(void* data, const AbruptEnd&) {
     run.late.store(ThisThreadId());
     capture->Synced([] { run.late_went_on.store(true); });
   }).detach();
-  if (!WaitUntilBlockedIn(run.late, SYS_futex)) _exit(4);
+  if (!WaitUntilBlockedIn(run.late, SYS_futex)) {
+    GiveUp("the late thread did not wait for the lock\n");
+  }
   EndWith(&CheckLateHolder, &run);
 }
 
