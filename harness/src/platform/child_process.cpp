@@ -46,19 +46,22 @@ bool MakePipe(int (&fds)[2], std::string& error) {
   return true;
 }
 
-// Reads `fd` without waiting until it is empty; returns false at its end.
-bool ReadAvailable(int fd, std::string& into) {
+// Reads `fd` without waiting until it is empty or `limit` bytes are read;
+// returns false at its end.
+bool ReadAvailable(int fd, std::string& into, std::size_t limit) {
   char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
+  while (limit > 0) {
+    const ssize_t got = read(fd, buffer, std::min(sizeof buffer, limit));
     if (got > 0) {
       into.append(buffer, static_cast<std::size_t>(got));
+      limit -= static_cast<std::size_t>(got);
       continue;
     }
     if (got == 0) return false;
     if (errno == EINTR) continue;
     return errno == EAGAIN || errno == EWOULDBLOCK;
   }
+  return true;
 }
 
 }  // namespace
@@ -149,10 +152,10 @@ ChildProcess::~ChildProcess() {
   CloseIfOpen(pidfd_);
 }
 
-bool ChildProcess::Read(Stream stream, std::string& into) {
+bool ChildProcess::Read(Stream stream, std::string& into, std::size_t limit) {
   int& fd = stream == Stream::kOutput ? output_fd_ : error_fd_;
   if (fd < 0) return false;
-  if (ReadAvailable(fd, into)) return true;
+  if (ReadAvailable(fd, into, limit)) return true;
   CloseIfOpen(fd);
   return false;
 }
@@ -232,8 +235,10 @@ void ChildProcess::WaitForAny(std::span<ChildProcess* const> children,
   bool ticks = false;
   for (const ChildProcess* child : children) {
     if (child->end_) continue;
-    for (int fd :
-         {child->output_fd_, child->error_fd_, child->pidfd_, child->end_fd_}) {
+    for (int fd : {child->output_fd_, child->error_fd_}) {
+      if (fd >= 0 && child->watch_output_) fds.push_back({fd, POLLIN, 0});
+    }
+    for (int fd : {child->pidfd_, child->end_fd_}) {
       if (fd >= 0) fds.push_back({fd, POLLIN, 0});
     }
     if (child->pidfd_ < 0 && child->end_fd_ < 0) ticks = true;

@@ -19,7 +19,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -62,10 +64,11 @@ class ChildProcess {
   // a forked one, waits for its server to report its end).
   ~ChildProcess();
 
-  // Appends to `into` what `stream` holds now, without waiting; returns
-  // false once the stream has ended (every writer closed it, or the child
-  // has been reaped).
-  bool Read(Stream stream, std::string& into);
+  // Appends to `into` what `stream` holds now, up to `limit` bytes, without
+  // waiting; returns false once the stream has ended (every writer closed
+  // it, or the child has been reaped).
+  bool Read(Stream stream, std::string& into,
+            std::size_t limit = std::numeric_limits<std::size_t>::max());
 
   // Whether the child has ended, without waiting. When it has, kills what
   // is left of its group, reaps it and reads what its pipes still hold into
@@ -78,8 +81,14 @@ class ChildProcess {
   // The child's resident memory in bytes, or nullopt once it cannot be read.
   std::optional<std::uint64_t> ResidentBytes() const;
 
-  // Waits until one of `children` has output, an error stream to read or
-  // has ended, or `timeout` has passed.
+  // Whether WaitForAny wakes for what the child writes, as it does unless
+  // told otherwise. A parent that stops reading a child turns it off, so
+  // that the bytes it leaves in the pipes do not wake it at once; the end
+  // wakes it either way.
+  void WatchOutput(bool watch) { watch_output_ = watch; }
+
+  // Waits until one of `children` has output or an error stream to read
+  // (where watched) or has ended, or `timeout` has passed.
   static void WaitForAny(std::span<ChildProcess* const> children,
                          std::chrono::milliseconds timeout);
 
@@ -102,6 +111,7 @@ class ChildProcess {
   int pidfd_;  // -1 where the kernel has no pidfds: WaitForAny then ticks
   const int end_fd_;
   std::optional<ChildEnd> end_;
+  bool watch_output_ = true;
 };
 
 // For a child: has the kernel kill this process when its parent thread

@@ -136,6 +136,50 @@ TEST(ChildProcessTest, WhatTheChildLeftRunningDiesWithIt) {
   EXPECT_TRUE(DiesWithin(std::stoi(finished.output), 5000ms));
 }
 
+TEST(ChildProcessTest, ReadsNoMoreThanItsLimit) {
+  auto child = Shell("printf 0123456789; exec sleep 100");
+  ASSERT_NE(child, nullptr);
+  ChildProcess* const children[] = {child.get()};
+  std::string output;
+  const auto give_up = std::chrono::steady_clock::now() + 20s;
+  while (output.size() < 4 && std::chrono::steady_clock::now() < give_up) {
+    ChildProcess::WaitForAny(children, 100ms);
+    EXPECT_TRUE(
+        child->Read(ChildProcess::Stream::kOutput, output, 4 - output.size()));
+  }
+  EXPECT_EQ(output, "0123");
+  EXPECT_TRUE(child->Read(ChildProcess::Stream::kOutput, output, 0));
+  EXPECT_EQ(output, "0123");
+  while (output.size() < 10 && std::chrono::steady_clock::now() < give_up) {
+    ChildProcess::WaitForAny(children, 100ms);
+    child->Read(ChildProcess::Stream::kOutput, output);
+  }
+  EXPECT_EQ(output, "0123456789");
+}
+
+TEST(ChildProcessTest, OutputNotWatchedWakesNoWaitButTheEndDoes) {
+  auto child = Shell("printf x; exec sleep 100");
+  ASSERT_NE(child, nullptr);
+  ChildProcess* const children[] = {child.get()};
+  // Once the output is there, unread, a wait that watches it returns at
+  // once; told not to watch it, it waits out its time.
+  ChildProcess::WaitForAny(children, 20000ms);
+  child->WatchOutput(false);
+  auto start = std::chrono::steady_clock::now();
+  ChildProcess::WaitForAny(children, 300ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  child->Signal(SIGKILL);
+  start = std::chrono::steady_clock::now();
+  ChildProcess::WaitForAny(children, 20000ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+  std::string output;
+  std::string error;
+  const std::optional<ChildEnd> end = child->Ended(output, error);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->code, SIGKILL);
+  EXPECT_EQ(output, "x");
+}
+
 TEST(ChildProcessTest, ResidentMemoryOfARunningChild) {
   auto child = Shell("exec sleep 100");
   ASSERT_NE(child, nullptr);

@@ -17,6 +17,7 @@
 #ifndef HARNESS_SRC_REPORT_CHILD_STREAM_H_
 #define HARNESS_SRC_REPORT_CHILD_STREAM_H_
 
+#include <cstddef>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -56,6 +57,10 @@ class ChildStreamReader {
   // record is output after all, unless it is the start of a record cut off
   // by the child's end, which is dropped.
   void Finish(std::vector<Item>& items);
+
+  // How many bytes fed are not yet in an item: the start of a record, or of
+  // a marker, that the bytes so far cut off.
+  std::size_t pending() const { return held_.size(); }
 
  private:
   enum class Parse { kRecord, kIncomplete, kMalformed };

@@ -19,6 +19,7 @@
 #include "child_stream.h"
 #include "duration.h"
 #include "fork_server.h"
+#include "output_hold.h"
 #include "pattern.h"
 #include "result_line.h"
 #include "shuffle.h"
@@ -37,6 +38,12 @@ constexpr std::chrono::seconds kTermGrace{2};
 // How often resident memory is looked at while there is a limit. A test
 // that allocates 1 GiB a second overshoots a limit by about 10 MiB.
 constexpr std::chrono::milliseconds kMemoryTick{10};
+
+// How much the parent holds of a child waiting for its turn in the report
+// before it stops reading it (output_hold.h), and reads of the streamed one
+// at a time: small beside a machine's memory times the children at once,
+// and large enough that a test's usual output never waits in its pipe.
+constexpr std::size_t kHoldCap = std::size_t{4} << 20;
 
 // The marker of this run's child records: unguessable, so that a test that
 // prints another run's records (a test of a harness, say) is not mistaken
@@ -74,6 +81,7 @@ struct Entry {
   std::string text;        // kOutput, kError
   ChildEvent event;        // kEvent
   bool fails_run = false;  // a kError about a child that ended badly
+  std::size_t bytes = 0;   // of the child's streams, that it stands for
 };
 
 // A routine a child has started and not yet ended, as its parent follows
@@ -102,14 +110,18 @@ struct Child {
   std::string_view name;
   std::unique_ptr<ChildProcess> process;
   std::unique_ptr<ChildStreamReader> reader;
-  std::deque<Entry> entries;  // not yet reported
+  std::deque<Entry> entries;    // not yet reported
+  std::size_t entry_bytes = 0;  // the bytes of `entries`
+  OutputHold hold{kHoldCap};
   bool started = false;
   bool done = false;       // ended, and all it said is in `entries`
   bool discarded = false;  // killed since -test.failfast makes it moot
 
   // Of the spawn or the last start or end of a top-level round: what
-  // -test.testtimeout counts from, so subtests do not restart the clock.
+  // -test.testtimeout counts from, so subtests do not restart the clock;
+  // and the child's own clock then (OutputHold::Now), on which it counts.
   Clock::time_point since;
+  Clock::time_point since_held_clock;
   // What the stream has opened so far, outermost first; subtests nest, and
   // a test that paused stays open beside the next round's.
   std::vector<OpenRoutine> open;
@@ -117,7 +129,8 @@ struct Child {
   bool verdict = false;
   bool verdict_passed = false;
   enum class Kill { kNone, kTime, kMemory } kill = Kill::kNone;
-  // SIGKILL then, after a SIGTERM; the clock's end once SIGKILL is sent.
+  // SIGKILL then, on the child's own clock, after a SIGTERM; the clock's end
+  // once SIGKILL is sent.
   Clock::time_point kill_at;
 
   // The replay's side: the routines reported as started and not ended, and
@@ -161,6 +174,7 @@ class IsolatedRun {
       StartChildren();
       Report();
       if (running_ == 0 && !CanStart()) break;
+      Hold();
       Wait();
       const auto now = Clock::now();
       for (Child& child : children_) {
@@ -212,7 +226,7 @@ class IsolatedRun {
     while (running_ < max_children_ && CanStart()) {
       Child& child = children_[next_++];
       child.started = true;
-      child.since = Clock::now();
+      Restart(child, Clock::now());
       child.reader =
           std::make_unique<ChildStreamReader>(ChildStreamMarker(marker_token_));
       std::string error;
@@ -267,16 +281,18 @@ class IsolatedRun {
     for (Child& child : children_) {
       if (!child.started || child.done) continue;
       running.push_back(child.process.get());
-      std::optional<Clock::time_point> at;
+      // Its clock stands still: nothing of it comes due while it is held.
+      if (child.hold.held()) continue;
+      std::optional<Clock::time_point> at;  // on the child's clock
       if (child.kill != Child::Kill::kNone) {
         if (child.kill_at != Clock::time_point::max()) at = child.kill_at;
       } else if (Timed()) {
         at = Deadline(child);
       }
       if (at) {
-        timeout = std::min(timeout,
-                           std::chrono::ceil<std::chrono::milliseconds>(
-                               std::max(*at - now, Clock::duration::zero())));
+        timeout = std::min(
+            timeout, std::chrono::ceil<std::chrono::milliseconds>(std::max(
+                         *at - child.hold.Now(now), Clock::duration::zero())));
       }
     }
     if (isolation_.memory_limit > 0) timeout = std::min(timeout, kMemoryTick);
@@ -286,14 +302,50 @@ class IsolatedRun {
                                  : timeout);
   }
 
-  // When the child's time is up: `since` plus the limit, held at the
-  // clock's end for a limit too long to add.
+  // When the child's time is up, on its own clock: `since` plus the limit,
+  // held at the clock's end for a limit too long to add.
   Clock::time_point Deadline(const Child& child) const {
-    if (isolation_.test_timeout > Clock::time_point::max() - child.since) {
+    if (isolation_.test_timeout >
+        Clock::time_point::max() - child.since_held_clock) {
       return Clock::time_point::max();
     }
-    return child.since +
+    return child.since_held_clock +
            std::chrono::duration_cast<Clock::duration>(isolation_.test_timeout);
+  }
+
+  // A top-level round of `child` starts or ends, or the child does, at
+  // `now`: -test.testtimeout counts from here.
+  static void Restart(Child& child, Clock::time_point now) {
+    child.since = now;
+    child.since_held_clock = child.hold.Now(now);
+  }
+
+  // Decides which children are read until the next wake: the streamed one
+  // always, the others until the parent holds the cap of them.
+  void Hold() {
+    const auto now = Clock::now();
+    const Child* streamed = Streamed();
+    for (Child& child : children_) {
+      if (!child.started || child.done) continue;
+      child.hold.Decide(&child == streamed,
+                        child.entry_bytes + child.reader->pending(), now);
+      child.process->WatchOutput(!child.hold.held());
+    }
+  }
+
+  // The child the report waits on. While that one has not started, it
+  // waits on a child's end to free its place, so the first child running
+  // is streamed instead: it goes on to its end whatever the others do, and
+  // its next round is the earliest in the report of theirs.
+  const Child* Streamed() const {
+    if (waiting_for_ != nullptr && waiting_for_->started &&
+        !waiting_for_->done) {
+      return waiting_for_;
+    }
+    for (const Child& child : children_) {
+      if (child.started && !child.done) return &child;
+    }
+    return nullptr;
   }
 
   bool Timed() const {
@@ -306,8 +358,10 @@ class IsolatedRun {
   void Look(Child& child, Clock::time_point now) {
     std::string output;
     std::string error;
-    child.process->Read(ChildProcess::Stream::kOutput, output);
-    child.process->Read(ChildProcess::Stream::kError, error);
+    const std::size_t allowance = child.hold.Allowance();
+    child.process->Read(ChildProcess::Stream::kOutput, output, allowance);
+    child.process->Read(ChildProcess::Stream::kError, error,
+                        allowance - output.size());
     Take(child, output, error);
     if (const std::optional<ChildEnd> end =
             child.process->Ended(output, error)) {
@@ -318,17 +372,18 @@ class IsolatedRun {
       Ended(child, *end);
       return;
     }
+    const Clock::time_point clock = child.hold.Now(now);
     if (child.kill != Child::Kill::kNone) {
-      if (now >= child.kill_at) {
+      if (clock >= child.kill_at) {
         child.process->Signal(SIGKILL);
         child.kill_at = Clock::time_point::max();  // sent; wait for the end
       }
       return;
     }
-    if (Timed() && now >= Deadline(child)) {
+    if (Timed() && clock >= Deadline(child)) {
       child.process->Signal(SIGTERM);
       child.kill = Child::Kill::kTime;
-      child.kill_at = now + kTermGrace;
+      child.kill_at = clock + kTermGrace;
       return;
     }
     if (isolation_.memory_limit > 0) {
@@ -350,8 +405,8 @@ class IsolatedRun {
       output.clear();
     }
     if (!error.empty()) {
-      child.entries.push_back(
-          Entry::Text(Entry::Kind::kError, std::move(error)));
+      const std::size_t bytes = error.size();
+      Keep(child, Entry::Text(Entry::Kind::kError, std::move(error)), bytes);
       error.clear();
     }
   }
@@ -359,20 +414,40 @@ class IsolatedRun {
   void TakeItems(Child& child, std::vector<ChildStreamReader::Item>& items) {
     for (ChildStreamReader::Item& item : items) {
       if (!item.is_record) {
-        child.entries.push_back(
-            Entry::Text(Entry::Kind::kOutput, std::move(item.text)));
+        const std::size_t bytes = item.text.size();
+        Keep(child, Entry::Text(Entry::Kind::kOutput, std::move(item.text)),
+             bytes);
         continue;
       }
+      std::size_t bytes = item.action.size();
+      for (const std::string& field : item.fields) bytes += field.size();
       // A record this parent cannot read would come from another build of
       // the executable; there is nothing to report it as.
       if (std::optional<ChildEvent> event = ChildEvent::Decode(item)) {
-        Arrived(child, std::move(*event));
+        Arrived(child, std::move(*event), bytes);
       }
     }
   }
 
-  // Keeps `event` for the report and follows where the child is.
-  void Arrived(Child& child, ChildEvent event) {
+  // Keeps `entry`, which stands for `bytes` of the child's streams, for the
+  // report.
+  static void Keep(Child& child, Entry entry, std::size_t bytes = 0) {
+    entry.bytes = bytes;
+    child.entry_bytes += bytes;
+    child.entries.push_back(std::move(entry));
+  }
+
+  // The next entry to report, taken from those kept.
+  static Entry Next(Child& child) {
+    Entry entry = std::move(child.entries.front());
+    child.entries.pop_front();
+    child.entry_bytes -= entry.bytes;
+    return entry;
+  }
+
+  // Keeps `event`, which stands for `bytes` of the child's stream, for the
+  // report and follows where the child is.
+  void Arrived(Child& child, ChildEvent event, std::size_t bytes = 0) {
     const auto now = Clock::now();
     switch (event.kind) {
       case ChildEvent::Kind::kStart:
@@ -381,7 +456,7 @@ class IsolatedRun {
                               .depth = event.depth,
                               .benchmark = event.benchmark,
                               .began = now});
-        if (event.depth == 0) child.since = now;
+        if (event.depth == 0) Restart(child, now);
         break;
       case ChildEvent::Kind::kPause:
       case ChildEvent::Kind::kContinue:
@@ -401,7 +476,7 @@ class IsolatedRun {
           child.open.erase(child.open.begin() + (routine - child.open.data()));
         }
         if (event.depth == 0) {
-          child.since = now;
+          Restart(child, now);
           if (event.outcome == Outcome::kFail) {
             NoteFailure(child, child.routines_ended);
           }
@@ -415,7 +490,7 @@ class IsolatedRun {
       default:
         break;
     }
-    child.entries.push_back(Entry::Event(std::move(event)));
+    Keep(child, Entry::Event(std::move(event)), bytes);
   }
 
   // The open routine that `event` is about, the latest of that name and
@@ -484,11 +559,10 @@ class IsolatedRun {
       return;
     }
     // Its routines were reported as they ended; the run fails all the same.
-    child.entries.push_back(Entry::Text(Entry::Kind::kError,
-                                        "testing: " + What() + " " +
-                                            std::string(child.name) + ": " +
-                                            reason + "\n",
-                                        /*fails_run=*/true));
+    Keep(child, Entry::Text(Entry::Kind::kError,
+                            "testing: " + What() + " " +
+                                std::string(child.name) + ": " + reason + "\n",
+                            /*fails_run=*/true));
   }
 
   // Ends every routine the child left open as failed for `reason`, inner
@@ -543,6 +617,7 @@ class IsolatedRun {
       ReportBenchmarks();
       return;
     }
+    waiting_for_ = nullptr;
     const std::size_t heads = count_ * children_.size();
     while (!stopped_ && procs_index_ < procs_.size()) {
       // Each round of each test up to its end or its pause, in registry
@@ -550,9 +625,11 @@ class IsolatedRun {
       // end, as an in-process run continues them once all have started.
       if (cursor_ < heads) {
         Child& child = children_[cursor_ % children_.size()];
-        if (!child.started) return;
-        const Turn turn = ReportTurn(child);
-        if (turn == Turn::kGoesOn) return;
+        const Turn turn = child.started ? ReportTurn(child) : Turn::kGoesOn;
+        if (turn == Turn::kGoesOn) {
+          waiting_for_ = &child;
+          return;
+        }
         if (turn == Turn::kPaused) ++child.owed_continuations;
         Leave();
         ++cursor_;
@@ -565,7 +642,10 @@ class IsolatedRun {
           continue;
         }
         const Turn turn = ReportTurn(child);
-        if (turn == Turn::kGoesOn) return;
+        if (turn == Turn::kGoesOn) {
+          waiting_for_ = &child;
+          return;
+        }
         // Another pause is the start of the next round, which cannot come
         // before its continuation; a stream that says so is cut short.
         child.owed_continuations =
@@ -585,8 +665,7 @@ class IsolatedRun {
   Turn ReportTurn(Child& child) {
     if (!reached_) Reach(child);
     while (!child.entries.empty() && !stopped_) {
-      Entry entry = std::move(child.entries.front());
-      child.entries.pop_front();
+      Entry entry = Next(child);
       const Turn turn = Apply(child, entry);
       if (turn != Turn::kGoesOn) return turn;
     }
@@ -595,13 +674,14 @@ class IsolatedRun {
   }
 
   void ReportBenchmarks() {
+    waiting_for_ = nullptr;
     while (!stopped_ && cursor_ < children_.size()) {
       Child& child = children_[cursor_];
+      waiting_for_ = &child;
       if (!child.started) return;
       if (!reached_) Reach(child);
       while (!child.entries.empty()) {
-        Entry entry = std::move(child.entries.front());
-        child.entries.pop_front();
+        Entry entry = Next(child);
         Apply(child, entry);
       }
       if (!child.done) return;
@@ -629,8 +709,7 @@ class IsolatedRun {
 
   void ReportRest(Child& child) {
     while (!child.entries.empty()) {
-      Entry entry = std::move(child.entries.front());
-      child.entries.pop_front();
+      Entry entry = Next(child);
       Apply(child, entry);
     }
   }
@@ -804,6 +883,8 @@ class IsolatedRun {
   std::size_t cursor_ = 0;
   std::size_t continuing_ = 0;
   bool reached_ = false;  // Reach has been called for the turn
+  // The child whose turn it is, when the report stopped to wait for it.
+  const Child* waiting_for_ = nullptr;
 };
 
 }  // namespace

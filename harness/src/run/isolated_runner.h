@@ -11,10 +11,11 @@
 // (fork_server.h), one for each child that may run at once; a benchmark's,
 // or one whose arguments are too long for a request, is started anew. The
 // child applies -test.count, -test.cpu and -test.parallel itself. The parent
-// reads every child's stream as it comes and replays it into its own
-// Reporter in the order an in-process run would have reported it: for each
-// processor count, each round of the tests in
-// registry order, a test that paused (Parallel) up to its pause, and then
+// reads every child's stream as it comes, though of a child that waits for
+// its turn no more than a few MiB (output_hold.h), and replays it into its
+// own Reporter in the order an in-process run would have reported it: for
+// each processor count, each round of the tests in registry order, a test
+// that paused (Parallel) up to its pause, and then
 // the paused ones from where they continue to their end. A test's events,
 // its subtests' among them, are passed on as soon as everything before them
 // has been, so a run with one child at a time streams like an in-process
