@@ -336,7 +336,9 @@ class IsolatedRun {
   // The child the report waits on. While that one has not started, it
   // waits on a child's end to free its place, so the first child running
   // is streamed instead: it goes on to its end whatever the others do, and
-  // its next round is the earliest in the report of theirs.
+  // its next round is the earliest in the report of theirs. What it prints
+  // meanwhile is held whole, since starting more children than
+  // -test.procs allows is not an option.
   const Child* Streamed() const {
     if (waiting_for_ != nullptr && waiting_for_->started &&
         !waiting_for_->done) {
