@@ -15,8 +15,9 @@
 // The parent cannot tell a child blocked in its write from one that goes on
 // working (the pipe may not be full yet, another thread may run), so the
 // child's clock (Now) stops from the moment the parent stops reading it
-// until it reads it again; -test.testtimeout is counted on that clock, and
-// a test is never stopped for time its parent made it wait. A test that
+// until it reads it again; -test.testtimeout and the grace after its
+// SIGTERM are counted on that clock, and a test is never stopped for time
+// its parent made it wait. A test that
 // hangs while held back is stopped all the same, only later: the streamed
 // child is never held, so a held one's turn comes, and its clock goes on.
 #ifndef HARNESS_SRC_RUN_OUTPUT_HOLD_H_
