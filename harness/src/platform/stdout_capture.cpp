@@ -159,13 +159,9 @@ StdoutCapture::~StdoutCapture() {
     const Section section(*this);
     ReadPipe();
     HandOnPending();
-    idle_(*this);
+    idle_();
   }
   CloseAll({read_fd_, wake_read_fd_, wake_write_fd_});
-}
-
-void StdoutCapture::WriteReport(std::string_view text) const {
-  WriteReportStream(text);
 }
 
 // A thread that comes once the run is ending stops before it takes the
@@ -192,10 +188,12 @@ StdoutCapture::Section::~Section() {
   ParkIfEnding();
 }
 
-bool StdoutCapture::WaitForHolderAtEnd() {
+bool StdoutCapture::WaitForHolderAtEnd(void (*meanwhile)(void* data),
+                                       void* data) {
   const pid_t self = ThisThreadId();
   return WaitWhile(
-      [this, self] {
+      [this, self, meanwhile, data] {
+        if (meanwhile != nullptr) meanwhile(data);
         const pid_t holder = holder_.load();
         return holder != 0 && holder != self;
       },
@@ -219,8 +217,6 @@ void StdoutCapture::DrainAtEnd(EndOutput output, void* data) {
 }
 
 void StdoutCapture::ReaderLoop() {
-  // It runs no test code, so its writes need not block SIGPIPE each time.
-  BlockPipeSignalForThisThread();
   pollfd fds[2] = {{read_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) {
@@ -233,7 +229,7 @@ void StdoutCapture::ReaderLoop() {
       // At the end of the pipe poll would report it again at once; a
       // negative descriptor makes poll leave it alone.
       if (!ReadPipe()) fds[0].fd = -1;
-      idle_(*this);
+      idle_();
     }
   }
 }
@@ -268,14 +264,14 @@ void StdoutCapture::Consume(std::string_view bytes) {
         bytes.substr(0, ends_line ? line_feed + 1 : bytes.size());
     bytes.remove_prefix(piece.size());
     if (ends_line && pending_.empty() && piece.size() <= kMaxPending) {
-      output_(*this, piece);
+      output_(piece);
       continue;
     }
     pending_.append(piece);
     while (pending_.size() > kMaxPending) {
       const std::size_t cut =
           WithoutCutSequence(std::string_view(pending_).substr(0, kMaxPending));
-      output_(*this, std::string_view(pending_).substr(0, cut));
+      output_(std::string_view(pending_).substr(0, cut));
       pending_.erase(0, cut);
     }
     if (ends_line) HandOnPending();
@@ -284,7 +280,7 @@ void StdoutCapture::Consume(std::string_view bytes) {
 
 void StdoutCapture::HandOnPending() {
   if (pending_.empty()) return;
-  output_(*this, pending_);
+  output_(pending_);
   pending_.clear();
 }
 

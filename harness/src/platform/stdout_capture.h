@@ -40,15 +40,13 @@ class StdoutCapture {
  public:
   // Receives captured text under the capture's lock: a whole line with its
   // line feed, the part of a line written so far when an event must follow
-  // it, or a piece of a very long line, cut between UTF-8 sequences.
-  // `capture` is the capture itself, for writing the report: text can come
-  // before Start has returned its pointer to the caller.
-  using Output =
-      std::function<void(const StdoutCapture& capture, std::string_view text)>;
+  // it, or a piece of a very long line, cut between UTF-8 sequences. Text
+  // can come before Start has returned.
+  using Output = std::function<void(std::string_view text)>;
 
   // Called under the lock when the reader has handed on all that the pipe
   // held, before it waits for more, and once more as the capture stops.
-  using Idle = std::function<void(const StdoutCapture& capture)>;
+  using Idle = std::function<void()>;
 
   // Starts capturing, handing text to `output`. Returns null and sets `error`
   // when a pipe or a thread cannot be made; standard output is then left as
@@ -75,10 +73,6 @@ class StdoutCapture {
     f();
   }
 
-  // Writes `text` to the report stream. Call it only under the lock: from
-  // `output` or from a function given to Synced. Failed writes are ignored.
-  void WriteReport(std::string_view text) const;
-
   // Receives the captured text at the end of the run; async-signal-safe.
   using EndOutput = void (*)(void* data, std::string_view text);
 
@@ -89,9 +83,11 @@ class StdoutCapture {
   // afterwards stop for good.
   void DrainAtEnd(EndOutput output, void* data);
 
-  // Waits as DrainAtEnd does, for a report whose own last words come first;
-  // returns whether no other thread holds the lock now. Async-signal-safe.
-  bool WaitForHolderAtEnd();
+  // Waits as DrainAtEnd does, for a report whose own last words come first,
+  // calling `meanwhile(data)`, when given, between looks; returns whether no
+  // other thread holds the lock now. Async-signal-safe.
+  bool WaitForHolderAtEnd(void (*meanwhile)(void* data) = nullptr,
+                          void* data = nullptr);
 
  private:
   // The lock, held with a note of the holder, for the end to wait for.

@@ -31,15 +31,11 @@ double Seconds(std::chrono::nanoseconds elapsed) {
 std::unique_ptr<JsonReporter> JsonReporter::Start(std::string_view package_path,
                                                   std::string& error) {
   std::unique_ptr<JsonReporter> reporter(new JsonReporter(package_path));
+  reporter->queue_ = ReportQueue::Start(error);
+  if (reporter->queue_ == nullptr) return nullptr;
   reporter->capture_ = StdoutCapture::Start(
-      [r = reporter.get()](const StdoutCapture& capture,
-                           std::string_view text) {
-        r->OnOutput(capture, text);
-      },
-      [r = reporter.get()](const StdoutCapture& capture) {
-        r->FlushBatch(capture);
-      },
-      error);
+      [r = reporter.get()](std::string_view text) { r->OnOutput(text); },
+      [r = reporter.get()] { r->Flush(); }, error);
   if (reporter->capture_ == nullptr) return nullptr;
   AddFinishHook(&JsonReporter::WriteLastWords, reporter.get());
   return reporter;
@@ -55,14 +51,17 @@ void JsonReporter::WriteLastWords(void* report, const AbruptEnd& end) {
     self.WriteExitEvents(end);
     return;
   }
-  // The events batched but not written yet come first; a holder of the lock
-  // that did not leave may be changing them.
-  if (self.capture_->WaitForHolderAtEnd()) {
-    self.ForEachWrite(self.batch_state_.load(), [](std::string_view events) {
-      WriteAtEnd(ReportDescriptor(), events);
-    });
-  }
+  // The events queued come first, those that a holder of the lock adds
+  // while the end waits for it included.
+  self.queue_->TakeOverAtEnd();
+  self.capture_->WaitForHolderAtEnd(&JsonReporter::WriteQueuedAtEnd, &self);
+  self.queue_->WriteClosedAtEnd();
+  self.queue_->WriteOpenAtEnd();
   self.capture_->DrainAtEnd(&JsonReporter::OutputAtEnd, &self);
+}
+
+void JsonReporter::WriteQueuedAtEnd(void* report) {
+  static_cast<JsonReporter*>(report)->queue_->WriteClosedAtEnd();
 }
 
 void JsonReporter::OutputAtEnd(void* report, std::string_view text) {
@@ -70,7 +69,7 @@ void JsonReporter::OutputAtEnd(void* report, std::string_view text) {
   const std::string_view head = self.output_head_.View();
   // Static, not on the small alternate signal stack; a pipe writes 4 KiB in
   // one piece.
-  static char event[kAtomicWrite];
+  static char event[ReportQueue::kPieceSize];
   if (head.size() + kOutputTail.size() + kLongestEscape > sizeof event) return;
   std::memcpy(event, head.data(), head.size());
   while (!text.empty()) {
@@ -110,6 +109,10 @@ void JsonReporter::WriteExitEvents(const AbruptEnd& end) {
   static RoutineInFlight in_flight[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
   const std::int64_t now = MonotonicNanoseconds();
+  // This thread writes the events from here on, those queued first; a
+  // holder of the lock may need room in the queue before it lets go.
+  queue_->TakeOverAtEnd();
+  capture_->WaitForHolderAtEnd(&JsonReporter::WriteQueuedAtEnd, this);
   self.capture_->Synced([&] {
     for (auto routine = self.running_.rbegin(); routine != self.running_.rend();
          ++routine) {
@@ -156,13 +159,6 @@ JsonReporter::Routine JsonReporter::Innermost() const {
 template <typename Fill>
 void JsonReporter::Write(std::string_view action, const Routine& routine,
                          Fill&& fill) {
-  WriteTo(*capture_, action, routine, std::forward<Fill>(fill));
-}
-
-template <typename Fill>
-void JsonReporter::WriteTo(const StdoutCapture& capture,
-                           std::string_view action, const Routine& routine,
-                           Fill&& fill) {
   line_.clear();
   JsonObject event(line_);
   event.String("action", action);
@@ -171,59 +167,23 @@ void JsonReporter::WriteTo(const StdoutCapture& capture,
   }
   std::forward<Fill>(fill)(event);
   event.EndLine();
-  Emit(capture, line_);
-  FlushBatch(capture);
+  Emit(line_);
+  Flush();
 }
 
-void JsonReporter::Emit(const StdoutCapture& capture, std::string_view line) {
-  if (line.size() > kAtomicWrite) {
-    FlushBatch(capture);
-    capture.WriteReport(line);
+void JsonReporter::Emit(std::string_view line) {
+  if (line.size() > ReportQueue::kPieceSize) {
+    queue_->AppendLong(line);
     return;
   }
-  if (batch_state_.load(std::memory_order_relaxed) % kStateStride +
-          line.size() >
-      kAtomicWrite) {
-    NextWrite(capture);
+  if (queue_->OpenSize() + line.size() > ReportQueue::kPieceSize) {
+    queue_->Close();
   }
-  const std::size_t state = batch_state_.load(std::memory_order_relaxed);
-  std::memcpy(batch_[state / kStateStride] + state % kStateStride, line.data(),
-              line.size());
-  batch_state_.store(state + line.size(), std::memory_order_release);
+  std::memcpy(queue_->OpenEnd(), line.data(), line.size());
+  queue_->Commit(line.size());
 }
 
-void JsonReporter::NextWrite(const StdoutCapture& capture) {
-  const std::size_t state = batch_state_.load(std::memory_order_relaxed);
-  const std::size_t open = state / kStateStride;
-  if (state % kStateStride == 0) return;
-  if (open + 1 == kBatchWrites) {
-    FlushBatch(capture);
-    return;
-  }
-  closed_sizes_[open] = state % kStateStride;
-  batch_state_.store((open + 1) * kStateStride, std::memory_order_release);
-}
-
-void JsonReporter::FlushBatch(const StdoutCapture& capture) {
-  const std::size_t state = batch_state_.load(std::memory_order_relaxed);
-  if (state == 0) return;
-  // Emptied before the writes: the last words, which may come meanwhile,
-  // must not write these events a second time.
-  batch_state_.store(0, std::memory_order_release);
-  ForEachWrite(state,
-               [&](std::string_view events) { capture.WriteReport(events); });
-}
-
-template <typename WriteOne>
-void JsonReporter::ForEachWrite(std::size_t state, WriteOne&& write) const {
-  const std::size_t open = state / kStateStride;
-  for (std::size_t i = 0; i < open; ++i) {
-    write(std::string_view(batch_[i], closed_sizes_[i]));
-  }
-  if (state % kStateStride != 0) {
-    write(std::string_view(batch_[open], state % kStateStride));
-  }
-}
+void JsonReporter::Flush() { queue_->Close(); }
 
 template <typename Fill>
 void JsonReporter::Event(std::string_view action, Fill&& fill) {
@@ -311,8 +271,9 @@ void JsonReporter::MeasurementEnded(const RoutineEnd& measurement) {
 void JsonReporter::Listed(const Listing& listing) {
   // After whatever was printed before, as output events of their own.
   capture_->Synced([&] {
-    FlushBatch(*capture_);
-    capture_->WriteReport(listing.text);
+    Flush();
+    queue_->AppendLong(listing.text);
+    Flush();
   });
 }
 
@@ -343,45 +304,42 @@ void JsonReporter::Add(const LogEntry& entry) {
   });
 }
 
-// Each output event is written in one piece of at most kAtomicWrite bytes,
-// so that another writer of the same pipe (a second suite) cannot tear it:
-// text that does not fit becomes several events.
-void JsonReporter::OnOutput(const StdoutCapture& capture,
-                            std::string_view text) {
+// Each output event is written in one piece of at most a write's bytes, so
+// that another writer of the same pipe (a second suite) cannot tear it: text
+// that does not fit becomes several events.
+void JsonReporter::OnOutput(std::string_view text) {
+  constexpr std::size_t kPiece = ReportQueue::kPieceSize;
   const std::string_view head = output_head_.View();
-  if (head.size() + kOutputTail.size() + kLongestEscape > kAtomicWrite) {
+  if (head.size() + kOutputTail.size() + kLongestEscape > kPiece) {
     // A name too long for any output event to fit in one write.
-    WriteTo(capture, "output", Innermost(),
-            [&](JsonObject& event) { event.String("output", text); });
+    Write("output", Innermost(),
+          [&](JsonObject& event) { event.String("output", text); });
     return;
   }
-  // Straight into the batch, which costs a write per 4 KiB of events, not
-  // one per line; it goes out when the reader has read all there was, and
-  // before any other event. A piece that does not fit after what the open
-  // write holds is tried again in an empty one, and cut only if it does not
-  // fit there either. Bytes past the batch's state are not read by the last
-  // words, so they may be written before the state is.
+  // Straight into the queue's open piece, which goes out when it is full,
+  // when the reader has read all there was, and before any other event. A
+  // piece of text that does not fit after what the open piece holds is
+  // tried again in an empty one, and cut only if it does not fit there
+  // either.
   while (!text.empty()) {
-    const std::size_t state = batch_state_.load(std::memory_order_relaxed);
-    const std::size_t at = state % kStateStride;
-    char* const open = batch_[state / kStateStride];
-    const std::size_t room = kAtomicWrite - at;
+    const std::size_t at = queue_->OpenSize();
+    char* const open = queue_->OpenEnd();
+    const std::size_t room = kPiece - at;
     std::size_t consumed = 0;
     std::size_t written = 0;
     if (room >= head.size() + kOutputTail.size() + kLongestEscape) {
-      std::memcpy(open + at, head.data(), head.size());
+      std::memcpy(open, head.data(), head.size());
       consumed =
-          EscapeJsonInto(text, open + at + head.size(),
+          EscapeJsonInto(text, open + head.size(),
                          room - head.size() - kOutputTail.size(), written);
     }
     if (consumed < text.size() && at > 0) {
-      NextWrite(capture);
+      queue_->Close();
       continue;
     }
-    std::memcpy(open + at + head.size() + written, kOutputTail.data(),
+    std::memcpy(open + head.size() + written, kOutputTail.data(),
                 kOutputTail.size());
-    batch_state_.store(state + head.size() + written + kOutputTail.size(),
-                       std::memory_order_release);
+    queue_->Commit(head.size() + written + kOutputTail.size());
     text.remove_prefix(consumed);
   }
 }

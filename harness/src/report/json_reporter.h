@@ -15,7 +15,6 @@
 #ifndef HARNESS_SRC_JSON_REPORTER_H_
 #define HARNESS_SRC_JSON_REPORTER_H_
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -25,12 +24,15 @@
 
 #include "abrupt_end.h"
 #include "prepared_text.h"
+#include "report_queue.h"
 #include "reporter.h"
 #include "stdout_capture.h"
 
 namespace harness::detail {
 
-// When the run ends abruptly (abrupt_end.h), the report's finish hook turns
+// Events are written by a queue's thread of their own (report_queue.h). When
+// the run ends abruptly (abrupt_end.h), the report's finish hook takes the
+// writing over, writes the events queued and not written yet, then turns
 // what was printed and not reported yet into output events: the open line,
 // what the capture's pipe holds, what stdio held. A fatal signal or the
 // timeout gets only that, written from text prepared while the run went on
@@ -79,35 +81,20 @@ class JsonReporter final : public Reporter, private LogSink {
   static void WriteLastWords(void* report, const AbruptEnd& end);
   // The exit's part of the last words, under the capture's lock.
   void WriteExitEvents(const AbruptEnd& end);
+  // Writes what the queue holds closed, while the end waits; async-signal-safe.
+  static void WriteQueuedAtEnd(void* report);
   // Output events for `text` from the prepared head; async-signal-safe.
   static void OutputAtEnd(void* report, std::string_view text);
   // Prepares the head of an output event of the innermost routine; under
   // the capture's lock, whenever the innermost changes.
   void PrepareOutputHead();
-  // Adds one event to the batch, in a new write when it does not fit in the
-  // open one, and writes an event longer than a write at once, after the
-  // batch. Under the capture's lock, as NextWrite and FlushBatch.
-  void Emit(const StdoutCapture& capture, std::string_view line);
-  // Closes the open write of the batch and opens the next, writing the
-  // batch first when it has no room for another.
-  void NextWrite(const StdoutCapture& capture);
-  void FlushBatch(const StdoutCapture& capture);
-  // Calls `write` with each write of the batch in the state `state`.
-  template <typename WriteOne>
-  void ForEachWrite(std::size_t state, WriteOne&& write) const;
-
-  // What a pipe writes in one piece (PIPE_BUF on Linux): the most one write
-  // of events holds.
-  static constexpr std::size_t kAtomicWrite = 4096;
-  // Writes a batch holds, which go out one after the other: a reader of the
-  // report that empties its pipe at once is then woken about once for all of
-  // them, not once for each, which is most of what a write costs.
-  static constexpr std::size_t kBatchWrites = 16;
-  // The batch's state in one word, so that the last words, which may come
-  // between any two stores, read it whole: the open write's index times
-  // kStateStride plus the bytes it holds.
-  static constexpr std::size_t kStateStride = 2 * kAtomicWrite;
-  void OnOutput(const StdoutCapture& capture, std::string_view text);
+  // Adds one event to the queue's open piece, after closing it when the
+  // event does not fit; an event longer than a piece fills pieces of its
+  // own. Under the capture's lock, as Flush.
+  void Emit(std::string_view line);
+  // Queues the open piece for writing.
+  void Flush();
+  void OnOutput(std::string_view text);
   // The innermost routine running, or none.
   Routine Innermost() const;
   // Writes one event: its action, the name and processor count of `routine`
@@ -116,11 +103,6 @@ class JsonReporter final : public Reporter, private LogSink {
   // been written, and names the innermost routine running.
   template <typename Fill>
   void Write(std::string_view action, const Routine& routine, Fill&& fill);
-  // Write, through `capture`: the output of the capture's reader may come
-  // before capture_ is set.
-  template <typename Fill>
-  void WriteTo(const StdoutCapture& capture, std::string_view action,
-               const Routine& routine, Fill&& fill);
   template <typename Fill>
   void Event(std::string_view action, Fill&& fill);
   void Begin(std::string_view kind, std::string_view name, std::int64_t procs);
@@ -138,12 +120,9 @@ class JsonReporter final : public Reporter, private LogSink {
   std::string line_;
   // {"action":"output",...,"output":" for the innermost routine.
   PreparedText output_head_;
-  // Events not written yet, whole lines, in writes of at most kAtomicWrite
-  // bytes, which the last words write too: the closed writes, of the sizes
-  // in closed_sizes_, then the open one.
-  char batch_[kBatchWrites][kAtomicWrite];
-  std::size_t closed_sizes_[kBatchWrites] = {};
-  std::atomic<std::size_t> batch_state_{0};
+  // Where events go, whole lines in pieces of at most one write; before
+  // the capture, whose last output it writes.
+  std::unique_ptr<ReportQueue> queue_;
   // Last, so that it is destroyed first: stopping hands on the last output,
   // which is written with the members above.
   std::unique_ptr<StdoutCapture> capture_;

@@ -80,6 +80,71 @@ bool AnyNeedsCare(std::uint64_t word) {
   return ((below_space | quote | backslash | high) & kHighs) != 0;
 }
 
+#if defined(__SSE2__)
+// The bytes of `bytes` that need an escape or are not ASCII, a bit each:
+// bytes from 0x80 count as negative, so one signed compare finds controls
+// and non-ASCII alike.
+int CareMask(__m128i bytes) {
+  const __m128i care =
+      _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))),
+                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+  return _mm_movemask_epi8(care);
+}
+#endif
+
+// Copies text[in, end), the bytes that are copied as they are, the common
+// case, to `to` up to the first byte that needs care, adding their number to
+// `at`; returns that byte's index, or `end`. Bytes of `to` past those copied
+// may be changed: blocks are stored as they are read, before they are
+// looked at, which saves a second pass over them.
+std::size_t CopyPlainRun(const char* text, std::size_t in, std::size_t end,
+                         char* to, std::size_t& at) {
+  std::size_t plain = in;
+#if defined(__SSE2__)
+  while (plain + 16 <= end) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + plain));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (plain - in)), bytes);
+    const int care = CareMask(bytes);
+    if (care != 0) {
+      plain += static_cast<std::size_t>(__builtin_ctz(care));
+      at += plain - in;
+      return plain;
+    }
+    plain += 16;
+  }
+  if (plain < end && end - in >= 16) {
+    // The last block overlaps the one before, whose bytes it stores again
+    // unchanged; those are not looked at twice.
+    const std::size_t start = end - 16;
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + start));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (start - in)), bytes);
+    const int care = CareMask(bytes) >> (plain - start);
+    plain =
+        care != 0 ? plain + static_cast<std::size_t>(__builtin_ctz(care)) : end;
+    at += plain - in;
+    return plain;
+  }
+#endif
+  while (plain + 8 <= end) {
+    std::uint64_t word;
+    std::memcpy(&word, text + plain, sizeof word);
+    if (AnyNeedsCare(word)) break;
+    plain += 8;
+  }
+  while (plain < end) {
+    const auto c = static_cast<unsigned char>(text[plain]);
+    if (c >= 0x80 || NeedsEscape(c)) break;
+    ++plain;
+  }
+  std::memcpy(to, text + in, plain - in);
+  at += plain - in;
+  return plain;
+}
+
 template <typename T>
 void AppendChars(std::string& out, T value) {
   char buffer[32];
@@ -92,48 +157,26 @@ void AppendChars(std::string& out, T value) {
 
 std::size_t EscapeJsonInto(std::string_view text, char* out,
                            std::size_t capacity, std::size_t& written) {
+  constexpr std::size_t kLongestEscape = 6;
   constexpr char kReplacement[] = "\\ufffd";
   constexpr std::size_t kReplacementSize = sizeof kReplacement - 1;
   std::size_t in = 0;
   std::size_t at = 0;
   while (in < text.size()) {
-    // Runs of bytes that are copied as they are, the common case, in one go.
-    std::size_t plain = in;
-    const std::size_t plain_end =
-        in + std::min(text.size() - in, capacity - at);
-#if defined(__SSE2__)
-    // Sixteen at a time where the processor can: bytes from 0x80 count as
-    // negative, so one signed compare finds controls and non-ASCII alike.
-    while (plain + 16 <= plain_end) {
-      const __m128i bytes = _mm_loadu_si128(
-          reinterpret_cast<const __m128i*>(text.data() + plain));
-      const __m128i care = _mm_or_si128(
-          _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
-                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))),
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
-      if (_mm_movemask_epi8(care) != 0) break;
-      plain += 16;
-    }
-#endif
-    while (plain + 8 <= plain_end) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + plain, sizeof word);
-      if (AnyNeedsCare(word)) break;
-      plain += 8;
-    }
-    while (plain < plain_end) {
-      const auto c = static_cast<unsigned char>(text[plain]);
-      if (c >= 0x80 || NeedsEscape(c)) break;
-      ++plain;
-    }
-    std::memcpy(out + at, text.data() + in, plain - in);
-    at += plain - in;
-    in = plain;
+    in = CopyPlainRun(text.data(), in,
+                      in + std::min(text.size() - in, capacity - at), out + at,
+                      at);
     if (in == text.size() || at == capacity) break;
     const auto c = static_cast<unsigned char>(text[in]);
     if (c < 0x80) {
-      char escape[6];
+      if (capacity - at >= kLongestEscape) {
+        // Straight into place; a copy from a buffer just written would
+        // wait for the stores to reach it.
+        at += EscapeByte(c, out + at);
+        ++in;
+        continue;
+      }
+      char escape[kLongestEscape];
       const std::size_t length = EscapeByte(c, escape);
       if (capacity - at < length) break;
       std::memcpy(out + at, escape, length);

@@ -27,7 +27,8 @@ void AppendJsonString(std::string& out, std::string_view text);
 // string, without quotes) to out[0, capacity): as many whole UTF-8
 // sequences, escapes and replacement characters as fit, never part of one.
 // Returns how many bytes of `text` it took and sets `written` to the bytes
-// written. Async-signal-safe, for the JSON report's last words.
+// written; those of `out` past them may have changed. Async-signal-safe, for
+// the JSON report's last words.
 std::size_t EscapeJsonInto(std::string_view text, char* out,
                            std::size_t capacity, std::size_t& written);
 

@@ -1,0 +1,231 @@
+#include "report_queue.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+#include "abrupt_end.h"
+#include "report_stream.h"
+
+namespace harness::detail {
+
+namespace {
+
+// How long an end waits for the queue's thread to finish its write before
+// taking the writing over anyway.
+constexpr std::int64_t kLongestWaitForWrite = 200'000'000;
+// A producer waiting for room checks this often whether an end has taken
+// the writing over, since the end cannot wake it.
+constexpr std::chrono::milliseconds kRoomCheck{5};
+
+// The queue's thread runs no test code: with every signal that is not a
+// fault of its own blocked, a signal sent to the process reaches another
+// thread, so an end never begins in the middle of one of its writes.
+void BlockAsynchronousSignals() {
+  sigset_t signals;
+  sigfillset(&signals);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) {
+    sigdelset(&signals, fault);
+  }
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  BlockPipeSignalForThisThread();
+}
+
+}  // namespace
+
+std::unique_ptr<ReportQueue> ReportQueue::Start(std::string& error) {
+  std::unique_ptr<ReportQueue> queue(new ReportQueue());
+  try {
+    queue->writer_ = std::thread(&ReportQueue::WriterLoop, queue.get());
+  } catch (const std::system_error& e) {
+    error = std::string("cannot start a thread: ") + e.what();
+    return nullptr;
+  }
+  return queue;
+}
+
+ReportQueue::ReportQueue()
+    : owner_(getpid()), pieces_(new char[kPieces * kPieceSize]) {}
+
+ReportQueue::~ReportQueue() {
+  Close();
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_one();
+  writer_.join();
+}
+
+std::size_t ReportQueue::OpenSize() const {
+  return produced_.load(std::memory_order_relaxed) % kStride;
+}
+
+char* ReportQueue::OpenEnd() {
+  const std::uint64_t state = produced_.load(std::memory_order_relaxed);
+  return pieces_.get() + (state / kStride) % kPieces * kPieceSize +
+         state % kStride;
+}
+
+void ReportQueue::Commit(std::size_t bytes) {
+  produced_.store(produced_.load(std::memory_order_relaxed) + bytes,
+                  std::memory_order_release);
+}
+
+void ReportQueue::Close() {
+  const std::uint64_t state = produced_.load(std::memory_order_relaxed);
+  if (state % kStride == 0) return;
+  const std::uint64_t open = state / kStride + 1;
+  sizes_[(open - 1) % kPieces] = state % kStride;
+  produced_.store(open * kStride);
+  if (TakenOver()) {
+    WriteClosedAtEnd();
+  } else if (writer_waits_.load()) {
+    // Under the lock, so that the thread is either waiting already or yet
+    // to look at produced_.
+    { const std::lock_guard lock(mutex_); }
+    work_.notify_one();
+  }
+  WaitForRoom(open);
+}
+
+void ReportQueue::AppendLong(std::string_view text) {
+  Close();
+  while (!text.empty()) {
+    const std::size_t part = std::min(text.size(), kPieceSize - OpenSize());
+    std::memcpy(OpenEnd(), text.data(), part);
+    Commit(part);
+    text.remove_prefix(part);
+    if (OpenSize() == kPieceSize) Close();
+  }
+}
+
+bool ReportQueue::TakenOver() const { return taker_.load() != 0; }
+
+void ReportQueue::Release(pid_t self) {
+  // Unless an end took the right away meanwhile.
+  writing_.compare_exchange_strong(self, 0);
+}
+
+void ReportQueue::WaitForRoom(std::uint64_t open) {
+  // Piece `open` takes the place of piece open - kPieces in the ring.
+  const auto full = [this, open] { return open - written_.load() >= kPieces; };
+  while (full()) {
+    if (TakenOver()) {
+      // The end writes; a holder of the capture's lock that it waits for
+      // waits for it in turn.
+      WriteClosedAtEnd();
+      if (full()) PauseBriefly();
+      continue;
+    }
+    // Woken when half the ring is free again, not at every write.
+    std::unique_lock lock(mutex_);
+    producer_waits_.store(true);
+    while (open - written_.load() > kPieces / 2 && !TakenOver()) {
+      room_.wait_for(lock, kRoomCheck);
+    }
+    producer_waits_.store(false);
+  }
+}
+
+void ReportQueue::WriterLoop() {
+  BlockAsynchronousSignals();
+  for (;;) {
+    const std::uint64_t next = written_.load();
+    if (next < produced_.load() / kStride) {
+      if (!WriteNext(next)) break;
+      continue;
+    }
+    std::unique_lock lock(mutex_);
+    writer_waits_.store(true);
+    while (!stopping_ && !TakenOver() &&
+           written_.load() >= produced_.load() / kStride) {
+      work_.wait(lock);
+    }
+    writer_waits_.store(false);
+    if (TakenOver()) break;
+    if (stopping_ && written_.load() >= produced_.load() / kStride) return;
+  }
+  // The end writes from now on; the thread only waits to be stopped.
+  std::unique_lock lock(mutex_);
+  work_.wait(lock, [this] { return stopping_; });
+}
+
+bool ReportQueue::WriteNext(std::uint64_t index) {
+  const pid_t self = ThisThreadId();
+  pid_t none = 0;
+  if (!writing_.compare_exchange_strong(none, self)) return false;
+  // After claiming, as the end looks at the claim after taking over: one
+  // of the two sees the other.
+  if (TakenOver()) {
+    Release(self);
+    return false;
+  }
+  in_flight_.store(index + 1);
+  const std::size_t slot = index % kPieces;
+  WriteDescriptor(
+      ReportDescriptor(),
+      std::string_view(pieces_.get() + slot * kPieceSize, sizes_[slot]));
+  // An end that gave up waiting counted this piece as written already.
+  std::uint64_t expected = index;
+  written_.compare_exchange_strong(expected, index + 1);
+  in_flight_.store(0);
+  Release(self);
+  if (producer_waits_.load() &&
+      produced_.load() / kStride - written_.load() <= kPieces / 2) {
+    { const std::lock_guard lock(mutex_); }
+    room_.notify_one();
+  }
+  return true;
+}
+
+void ReportQueue::TakeOverAtEnd() {
+  if (getpid() != owner_ || TakenOver()) return;
+  const pid_t self = ThisThreadId();
+  taker_.store(self);
+  const bool left = WaitWhile(
+      [this, self] {
+        const pid_t writer = writing_.load();
+        return writer != 0 && writer != self;
+      },
+      kLongestWaitForWrite);
+  if (!left) {
+    // Stuck in a write to a reader that has stopped reading for now: the
+    // piece goes out when the reader comes back, so it is not written again.
+    const std::uint64_t piece = in_flight_.load();
+    if (piece != 0) {
+      std::uint64_t expected = piece - 1;
+      written_.compare_exchange_strong(expected, piece);
+    }
+  }
+  writing_.store(self);
+}
+
+void ReportQueue::WriteClosedAtEnd() {
+  if (getpid() != owner_ || taker_.load() != ThisThreadId()) return;
+  for (;;) {
+    const std::uint64_t next = written_.load();
+    if (next >= produced_.load() / kStride) return;
+    const std::size_t slot = next % kPieces;
+    WriteAtEnd(
+        ReportDescriptor(),
+        std::string_view(pieces_.get() + slot * kPieceSize, sizes_[slot]));
+    written_.store(next + 1);
+  }
+}
+
+void ReportQueue::WriteOpenAtEnd() {
+  if (getpid() != owner_ || taker_.load() != ThisThreadId()) return;
+  const std::uint64_t state = produced_.load();
+  if (state % kStride == 0) return;
+  WriteAtEnd(
+      ReportDescriptor(),
+      std::string_view(pieces_.get() + (state / kStride) % kPieces * kPieceSize,
+                       state % kStride));
+}
+
+}  // namespace harness::detail

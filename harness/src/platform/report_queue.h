@@ -1,0 +1,117 @@
+// The report's writes, queued for a thread of their own.
+//
+// Turning captured output into events costs about as much as writing them,
+// and a pipe's reader wakes for every write, so one thread doing both is
+// what limits a test that prints a lot in a JSON run. The report (one
+// producer at a time: it calls these under the capture's lock) fills pieces
+// of at most kPieceSize bytes, each made of whole events, and closes them;
+// the queue's thread writes each closed piece in one write(2) to the report
+// stream (report_stream.h), in order. A pipe writes up to PIPE_BUF bytes in
+// one piece, so another writer of the same pipe cannot tear an event that
+// fits in a piece.
+//
+// At an abrupt end (abrupt_end.h) the thread that ends the run takes the
+// writing over: the queue's thread stops after the write it is in, and the
+// end writes every piece closed and not written yet, then the open one,
+// each exactly once. A thread that holds the capture's lock when the end
+// begins may still fill and close pieces while the end waits for it; the
+// end writes those as it waits (WriteClosedAtEnd).
+#ifndef HARNESS_SRC_PLATFORM_REPORT_QUEUE_H_
+#define HARNESS_SRC_PLATFORM_REPORT_QUEUE_H_
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace harness::detail {
+
+class ReportQueue {
+ public:
+  // What a pipe writes in one piece (PIPE_BUF on Linux).
+  static constexpr std::size_t kPieceSize = 4096;
+
+  // Starts the queue's thread; null, with `error` set, when it cannot.
+  static std::unique_ptr<ReportQueue> Start(std::string& error);
+
+  ReportQueue(const ReportQueue&) = delete;
+  ReportQueue& operator=(const ReportQueue&) = delete;
+
+  // Writes what is queued, the open piece included, and stops the thread.
+  ~ReportQueue();
+
+  // The open piece: the bytes it holds, and where the next ones go, with
+  // room for kPieceSize - OpenSize() of them. Bytes written there count
+  // once Commit adds them; until then nothing reads them, not even an end.
+  std::size_t OpenSize() const;
+  char* OpenEnd();
+  void Commit(std::size_t bytes);
+
+  // Queues the open piece, unless it is empty, and opens the next, waiting
+  // while every piece of the ring is queued and not written yet.
+  void Close();
+
+  // Queues `text`, longer than a piece, after what is queued: it cannot
+  // go out in one write whatever is done, so it fills whole pieces.
+  void AppendLong(std::string_view text);
+
+  // For the end of a run, async-signal-safe. TakeOverAtEnd stops the
+  // queue's thread after its write in flight (waiting for it, bounded) and
+  // makes the calling thread the queue's only writer: from then on Close,
+  // on that thread, writes at once. WriteClosedAtEnd writes the pieces
+  // closed and not written yet; WriteOpenAtEnd, last, the open piece. Only
+  // in the process that started the queue: a process forked from it has a
+  // copy of pieces its parent writes.
+  void TakeOverAtEnd();
+  void WriteClosedAtEnd();
+  void WriteOpenAtEnd();
+
+ private:
+  ReportQueue();
+
+  void WriterLoop();
+  // Writes piece `index` once it holds the right to write, which the end
+  // may take away; returns false then.
+  bool WriteNext(std::uint64_t index);
+  void Release(pid_t self);
+  bool TakenOver() const;
+  // Waits until piece `open` has its place in the ring.
+  void WaitForRoom(std::uint64_t open);
+
+  static constexpr std::size_t kPieces = 64;
+  // produced_ holds the pieces closed times kStride plus the bytes of the
+  // open piece, in one word, so that an end, which may come between any two
+  // stores, reads it whole.
+  static constexpr std::uint64_t kStride = 2 * kPieceSize;
+
+  const pid_t owner_;
+  std::unique_ptr<char[]> pieces_;
+  std::size_t sizes_[kPieces] = {};
+  std::atomic<std::uint64_t> produced_{0};
+  std::atomic<std::uint64_t> written_{0};
+  // The thread that has the right to write the next piece, 0 when none,
+  // and the piece it writes plus one, 0 between writes.
+  std::atomic<pid_t> writing_{0};
+  std::atomic<std::uint64_t> in_flight_{0};
+  // The thread that took the writing over at the end, 0 before.
+  std::atomic<pid_t> taker_{0};
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable room_;
+  std::atomic<bool> writer_waits_{false};
+  std::atomic<bool> producer_waits_{false};
+  bool stopping_ = false;  // under mutex_
+  std::thread writer_;
+};
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_PLATFORM_REPORT_QUEUE_H_
