@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -229,6 +230,39 @@ void TestLateSubtestError(harness::TestContext& t) {
   std::this_thread::sleep_for(300ms);
 }
 
+// A process the test forks has a copy of the run: how it ends is the
+// test's business, not a report of the run's.
+
+// The status a child forked to run `body` ended with.
+template <typename Body>
+int ForkedStatus(Body body) {
+  const pid_t child = fork();
+  if (child == 0) body();
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+void TestForkedChildExits(harness::TestContext& t) {
+  const int status = ForkedStatus([] {
+    std::printf("printed by the child\n");
+    std::exit(3);
+  });
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 3) {
+    t.Error("the child's status: ", status);
+  }
+}
+
+void TestForkedChildIsKilled(harness::TestContext& t) {
+  const int status = ForkedStatus([] {
+    kill(getpid(), SIGTERM);
+    pause();
+  });
+  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) {
+    t.Error("the child's status: ", status);
+  }
+}
+
 const harness::Suite kSuite{"orvane/tests/hostile",
                             {
                                 HARNESS_TEST(TestPass),
@@ -238,6 +272,8 @@ const harness::Suite kSuite{"orvane/tests/hostile",
                                 HARNESS_TEST(TestUnderscoreExit),
                                 HARNESS_TEST(TestExecs),
                                 HARNESS_TEST(TestPthreadExit),
+                                HARNESS_TEST(TestForkedChildExits),
+                                HARNESS_TEST(TestForkedChildIsKilled),
                                 HARNESS_TEST(TestLateError),
                                 HARNESS_TEST(TestOutlivesLateError),
                                 HARNESS_TEST(TestPrintsThenCrashes),

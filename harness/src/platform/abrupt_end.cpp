@@ -27,6 +27,7 @@ Hook hooks[kMaxHooks];
 std::atomic<bool> ending{false};
 std::atomic<pid_t> ender{0};  // the thread that runs the end
 std::atomic<bool> run_open{false};
+std::atomic<pid_t> run_process{0};  // the process that opened the run
 std::atomic<std::int64_t> end_deadline{kNoDeadline};
 
 void WriteError(std::string_view text) {
@@ -65,9 +66,17 @@ void RemoveFinishHook(FinishHook hook, void* report) {
   }
 }
 
-OpenRun::OpenRun() { run_open.store(true); }
+OpenRun::OpenRun() {
+  run_process.store(getpid());
+  run_open.store(true);
+}
 void OpenRun::Close() { run_open.store(false); }
-bool RunIsOpen() { return run_open.load(); }
+bool RunIsOpen() { return run_open.load() && !ForkedFromRun(); }
+
+bool ForkedFromRun() {
+  const pid_t run = run_process.load();
+  return run != 0 && run != getpid();
+}
 
 std::int64_t MonotonicNanoseconds() {
   timespec now{};

@@ -60,6 +60,12 @@ class OpenRun {
 };
 bool RunIsOpen();
 
+// Whether this is a process that a test forked from the one that runs the
+// run: it has a copy of the run, which it must neither report on nor end
+// with a report, so its crashes and exits are left to their defaults. The
+// run itself is open only in its own process. Async-signal-safe.
+bool ForkedFromRun();
+
 // Ends the process after the hooks have run and `message` (whole lines) has
 // been written to standard error: with status `status`, or, when `status`
 // is negative, by the signal -status with its default action, so that the

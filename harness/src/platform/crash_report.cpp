@@ -95,6 +95,11 @@ void EndForParent(int signal) {
 }
 
 void OnFatalSignal(int signal) {
+  if (ForkedFromRun()) {
+    // The default action, restored by SA_RESETHAND, once the handler returns.
+    raise(signal);
+    return;
+  }
   if (for_parent.load()) {
     EndForParent(signal);
     return;
@@ -145,8 +150,9 @@ void OnExit(EndCause cause) {
     message << ": " << why;
   }
   message << "\n";
-  if (for_parent.load()) {
-    // The parent reports the routine's end from the signal.
+  if (for_parent.load() || ForkedFromRun()) {
+    // The parent reports the routine's end from the signal; a process a
+    // test forked is the test's to report on.
     WriteAll(STDERR_FILENO, message.View().data(), message.View().size());
     std::abort();
   }

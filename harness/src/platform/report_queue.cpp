@@ -37,8 +37,8 @@ void BlockAsynchronousSignals() {
 
 }  // namespace
 
-std::unique_ptr<ReportQueue> ReportQueue::Start(std::string& error) {
-  std::unique_ptr<ReportQueue> queue(new ReportQueue());
+std::unique_ptr<ReportQueue> ReportQueue::Start(int fd, std::string& error) {
+  std::unique_ptr<ReportQueue> queue(new ReportQueue(fd));
   try {
     queue->writer_ = std::thread(&ReportQueue::WriterLoop, queue.get());
   } catch (const std::system_error& e) {
@@ -48,8 +48,8 @@ std::unique_ptr<ReportQueue> ReportQueue::Start(std::string& error) {
   return queue;
 }
 
-ReportQueue::ReportQueue()
-    : owner_(getpid()), pieces_(new char[kPieces * kPieceSize]) {}
+ReportQueue::ReportQueue(int fd)
+    : fd_(fd), owner_(getpid()), pieces_(new char[kPieces * kPieceSize]) {}
 
 ReportQueue::~ReportQueue() {
   Close();
@@ -168,8 +168,7 @@ bool ReportQueue::WriteNext(std::uint64_t index) {
   in_flight_.store(index + 1);
   const std::size_t slot = index % kPieces;
   WriteDescriptor(
-      ReportDescriptor(),
-      std::string_view(pieces_.get() + slot * kPieceSize, sizes_[slot]));
+      fd_, std::string_view(pieces_.get() + slot * kPieceSize, sizes_[slot]));
   // An end that gave up waiting counted this piece as written already.
   std::uint64_t expected = index;
   written_.compare_exchange_strong(expected, index + 1);
@@ -212,8 +211,7 @@ void ReportQueue::WriteClosedAtEnd() {
     if (next >= produced_.load() / kStride) return;
     const std::size_t slot = next % kPieces;
     WriteAtEnd(
-        ReportDescriptor(),
-        std::string_view(pieces_.get() + slot * kPieceSize, sizes_[slot]));
+        fd_, std::string_view(pieces_.get() + slot * kPieceSize, sizes_[slot]));
     written_.store(next + 1);
   }
 }
@@ -222,10 +220,13 @@ void ReportQueue::WriteOpenAtEnd() {
   if (getpid() != owner_ || taker_.load() != ThisThreadId()) return;
   const std::uint64_t state = produced_.load();
   if (state % kStride == 0) return;
-  WriteAtEnd(
-      ReportDescriptor(),
-      std::string_view(pieces_.get() + (state / kStride) % kPieces * kPieceSize,
-                       state % kStride));
+  WriteAtEnd(fd_, std::string_view(
+                      pieces_.get() + (state / kStride) % kPieces * kPieceSize,
+                      state % kStride));
+  // Closed and written, so that a Close after this cannot write it again.
+  const std::uint64_t closed = state / kStride + 1;
+  produced_.store(closed * kStride);
+  written_.store(closed);
 }
 
 }  // namespace harness::detail

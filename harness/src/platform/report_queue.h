@@ -38,8 +38,9 @@ class ReportQueue {
   // What a pipe writes in one piece (PIPE_BUF on Linux).
   static constexpr std::size_t kPieceSize = 4096;
 
-  // Starts the queue's thread; null, with `error` set, when it cannot.
-  static std::unique_ptr<ReportQueue> Start(std::string& error);
+  // Starts the queue's thread, which writes to `fd` (the report stream's
+  // descriptor); null, with `error` set, when it cannot.
+  static std::unique_ptr<ReportQueue> Start(int fd, std::string& error);
 
   ReportQueue(const ReportQueue&) = delete;
   ReportQueue& operator=(const ReportQueue&) = delete;
@@ -74,7 +75,7 @@ class ReportQueue {
   void WriteOpenAtEnd();
 
  private:
-  ReportQueue();
+  explicit ReportQueue(int fd);
 
   void WriterLoop();
   // Writes piece `index` once it holds the right to write, which the end
@@ -91,6 +92,7 @@ class ReportQueue {
   // stores, reads it whole.
   static constexpr std::uint64_t kStride = 2 * kPieceSize;
 
+  const int fd_;
   const pid_t owner_;
   std::unique_ptr<char[]> pieces_;
   std::size_t sizes_[kPieces] = {};

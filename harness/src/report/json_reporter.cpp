@@ -31,7 +31,7 @@ double Seconds(std::chrono::nanoseconds elapsed) {
 std::unique_ptr<JsonReporter> JsonReporter::Start(std::string_view package_path,
                                                   std::string& error) {
   std::unique_ptr<JsonReporter> reporter(new JsonReporter(package_path));
-  reporter->queue_ = ReportQueue::Start(error);
+  reporter->queue_ = ReportQueue::Start(ReportDescriptor(), error);
   if (reporter->queue_ == nullptr) return nullptr;
   reporter->capture_ = StdoutCapture::Start(
       [r = reporter.get()](std::string_view text) { r->OnOutput(text); },
