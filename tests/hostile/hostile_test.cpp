@@ -243,10 +243,13 @@ int ForkedStatus(Body body) {
   return status;
 }
 
+// quick_exit runs the same hook as exit, without the leak report that exit
+// adds under a sanitizer for the memory the child copied.
 void TestForkedChildExits(harness::TestContext& t) {
   const int status = ForkedStatus([] {
     std::printf("printed by the child\n");
-    std::exit(3);
+    std::fflush(stdout);
+    std::quick_exit(3);
   });
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 3) {
     t.Error("the child's status: ", status);
@@ -255,8 +258,8 @@ void TestForkedChildExits(harness::TestContext& t) {
 
 void TestForkedChildIsKilled(harness::TestContext& t) {
   const int status = ForkedStatus([] {
-    kill(getpid(), SIGTERM);
-    pause();
+    raise(SIGTERM);
+    std::abort();  // not reached
   });
   if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) {
     t.Error("the child's status: ", status);

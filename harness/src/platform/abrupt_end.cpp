@@ -139,7 +139,10 @@ void EndRun(const AbruptEnd& end, std::string_view message, int status) {
   RunFinishHooks(end);
   WriteError(message);
   if (status >= 0) ExitNow(status);
-  const int signal = -status;
+  EndBySignal(-status);
+}
+
+void EndBySignal(int signal) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);

@@ -73,6 +73,10 @@ bool ForkedFromRun();
 [[noreturn]] void EndRun(const AbruptEnd& end, std::string_view message,
                          int status);
 
+// Ends the process by `signal` with its default action, so that the parent
+// sees it, as EndRun does; async-signal-safe.
+[[noreturn]] void EndBySignal(int signal);
+
 // Runs the finish hooks as EndRun does, and nothing else; for the tests of
 // a report's last words.
 void RunFinishHooks(const AbruptEnd& end);

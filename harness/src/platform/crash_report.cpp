@@ -95,11 +95,7 @@ void EndForParent(int signal) {
 }
 
 void OnFatalSignal(int signal) {
-  if (ForkedFromRun()) {
-    // The default action, restored by SA_RESETHAND, once the handler returns.
-    raise(signal);
-    return;
-  }
+  if (ForkedFromRun()) EndBySignal(signal);
   if (for_parent.load()) {
     EndForParent(signal);
     return;

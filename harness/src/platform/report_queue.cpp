@@ -76,21 +76,29 @@ void ReportQueue::Commit(std::size_t bytes) {
                   std::memory_order_release);
 }
 
-void ReportQueue::Close() {
+void ReportQueue::Close() { Queue(false); }
+
+void ReportQueue::Send() { Queue(true); }
+
+void ReportQueue::Queue(bool send) {
   const std::uint64_t state = produced_.load(std::memory_order_relaxed);
   if (state % kStride == 0) return;
-  const std::uint64_t open = state / kStride + 1;
-  sizes_[(open - 1) % kPieces] = state % kStride;
-  produced_.store(open * kStride);
+  const std::uint64_t index = state / kStride;
+  // Nothing else queued and the thread asleep: waking it would cost more
+  // than the write.
+  const bool write_here =
+      send && writer_waits_.load() && written_.load() == index;
+  sizes_[index % kPieces] = state % kStride;
+  produced_.store((index + 1) * kStride);
   if (TakenOver()) {
     WriteClosedAtEnd();
-  } else if (writer_waits_.load()) {
+  } else if (!(write_here && WriteNext(index)) && writer_waits_.load()) {
     // Under the lock, so that the thread is either waiting already or yet
     // to look at produced_.
     { const std::lock_guard lock(mutex_); }
     work_.notify_one();
   }
-  WaitForRoom(open);
+  WaitForRoom(index + 1);
 }
 
 void ReportQueue::AppendLong(std::string_view text) {
@@ -137,7 +145,10 @@ void ReportQueue::WriterLoop() {
   for (;;) {
     const std::uint64_t next = written_.load();
     if (next < produced_.load() / kStride) {
-      if (!WriteNext(next)) break;
+      if (WriteNext(next)) continue;
+      if (TakenOver()) break;
+      // A producer writes the piece itself.
+      std::this_thread::yield();
       continue;
     }
     std::unique_lock lock(mutex_);

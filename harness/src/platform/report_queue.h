@@ -59,6 +59,12 @@ class ReportQueue {
   // while every piece of the ring is queued and not written yet.
   void Close();
 
+  // Close, for a piece that ends with an event other than output: when
+  // nothing else is queued and the queue's thread is idle, the calling
+  // thread writes the piece itself, which for a lone event costs less than
+  // waking the thread.
+  void Send();
+
   // Queues `text`, longer than a piece, after what is queued: it cannot
   // go out in one write whatever is done, so it fills whole pieces.
   void AppendLong(std::string_view text);
@@ -77,9 +83,10 @@ class ReportQueue {
  private:
   explicit ReportQueue(int fd);
 
+  void Queue(bool send);
   void WriterLoop();
-  // Writes piece `index` once it holds the right to write, which the end
-  // may take away; returns false then.
+  // Writes piece `index` once it holds the right to write, which another
+  // writer may hold or the end may take away; returns false then.
   bool WriteNext(std::uint64_t index);
   void Release(pid_t self);
   bool TakenOver() const;

@@ -168,7 +168,7 @@ void JsonReporter::Write(std::string_view action, const Routine& routine,
   std::forward<Fill>(fill)(event);
   event.EndLine();
   Emit(line_);
-  Flush();
+  queue_->Send();
 }
 
 void JsonReporter::Emit(std::string_view line) {
