@@ -163,8 +163,7 @@ void CheckLateHolder(void* data, const AbruptEnd&) {
   static LateHolder run;
   std::string error;
   static std::unique_ptr<StdoutCapture> capture =
-      StdoutCapture::Start([](const StdoutCapture&, std::string_view) {},
-                           [](const StdoutCapture&) {}, error);
+      StdoutCapture::Start([](std::string_view) {}, [] {}, error);
   if (capture == nullptr) GiveUp(error + "\n");
   std::thread([] {
     run.first.store(ThisThreadId());
