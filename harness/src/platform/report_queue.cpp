@@ -176,6 +176,11 @@ bool ReportQueue::WriteNext(std::uint64_t index) {
     Release(self);
     return false;
   }
+  if (written_.load() != index) {
+    // Another writer wrote it meanwhile.
+    Release(self);
+    return true;
+  }
   in_flight_.store(index + 1);
   const std::size_t slot = index % kPieces;
   WriteDescriptor(

@@ -8,7 +8,8 @@
 // the queue's thread writes each closed piece in one write(2) to the report
 // stream (report_stream.h), in order. A pipe writes up to PIPE_BUF bytes in
 // one piece, so another writer of the same pipe cannot tear an event that
-// fits in a piece.
+// fits in a piece. A lone event may be written by the thread that adds it
+// (Send); only one thread writes at a time, holding the right to.
 //
 // At an abrupt end (abrupt_end.h) the thread that ends the run takes the
 // writing over: the queue's thread stops after the write it is in, and the
@@ -85,8 +86,9 @@ class ReportQueue {
 
   void Queue(bool send);
   void WriterLoop();
-  // Writes piece `index` once it holds the right to write, which another
-  // writer may hold or the end may take away; returns false then.
+  // Writes piece `index` once it holds the right to write; returns false
+  // when another writer holds that right or the end took it away, true when
+  // the piece is written, by this call or by another writer meanwhile.
   bool WriteNext(std::uint64_t index);
   void Release(pid_t self);
   bool TakenOver() const;

@@ -107,6 +107,30 @@ TEST(ReportQueueTest, WritesEveryPieceOnceInOrder) {
   ExpectWholeEvents(writes);
 }
 
+// Lone events written by the thread that adds them while the queue's
+// thread is idle, among pieces that thread writes: still in order, once.
+TEST(ReportQueueTest, SentAndQueuedPiecesKeepTheirOrder) {
+  Messages messages;
+  const std::vector<std::string> events = Events(20000);
+  const std::string expected = Joined(events);
+  std::vector<std::string> writes;
+  std::thread reader([&] { writes = messages.Read(expected.size()); });
+  {
+    std::string error;
+    const std::unique_ptr<ReportQueue> queue =
+        ReportQueue::Start(messages.WriteEnd(), error);
+    ASSERT_NE(queue, nullptr) << error;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      Add(*queue, events[i]);
+      if (i % 3 == 0) queue->Send();
+      if (i % 1000 == 0) std::this_thread::sleep_for(1ms);  // lets it idle
+    }
+  }
+  reader.join();
+  EXPECT_EQ(Joined(writes), expected);
+  ExpectWholeEvents(writes);
+}
+
 TEST(ReportQueueTest, LongTextFillsPiecesAfterWhatIsQueued) {
   Messages messages;
   const std::string before = "event before\n";
