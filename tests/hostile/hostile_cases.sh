@@ -125,6 +125,30 @@ TABLE
     contains "$work/printed" "printed, not flushed"
     ;;
 
+  flood-crash-json | flood-timeout-json | flood-exit-json)
+    # Every line printed before a crash, the timeout or exit becomes an
+    # output event exactly once, in order, though the end finds lines in
+    # stdio's buffer, a full capture pipe and the report's queue at once.
+    status=2
+    case $case_name in
+      flood-crash-json) args=(-test.run='^TestFloodsThenCrashes$') ;;
+      flood-timeout-json)
+        args=(-test.run='^TestFloodsThenHangs$' -test.timeout=5s) ;;
+      flood-exit-json) args=(-test.run='^TestFloodsThenExits$') status=1 ;;
+    esac
+    for run in 1 2 3; do
+      "$exe" -test.v=json "${args[@]}" >"$work/out" 2>"$work/err"
+      expect_status $? "$status"
+      jq -r 'select(.action == "output") | .output' "$work/out" |
+        sed -n 's/^line //p' >"$work/numbers" ||
+        problem "run $run: standard output is not JSON lines"
+      awk 'NR != $1 { print "line " NR " is " $1; bad = 1; exit }
+           END { if (!bad && NR != 200000) { print NR " lines"; bad = 1 }
+                 exit bad }' "$work/numbers" >"$work/bad" ||
+        problem "run $run: $(cat "$work/bad")"
+    done
+    ;;
+
   timeout-json)
     # The test's output reaches the stream before the timeout ends the run.
     # The timeout leaves a slow start (a sanitizer's, a loaded machine) time

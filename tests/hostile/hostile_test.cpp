@@ -266,6 +266,32 @@ void TestForkedChildIsKilled(harness::TestContext& t) {
   }
 }
 
+// More than the capture's pipe and the report's queue hold at once, all of
+// it on its way to the report when the fault comes.
+constexpr int kFloodLines = 200000;
+
+void Flood() {
+  for (int line = 1; line <= kFloodLines; ++line) {
+    std::printf("line %d\n", line);
+  }
+}
+
+void TestFloodsThenCrashes(harness::TestContext&) {
+  Flood();
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
+}
+
+void TestFloodsThenHangs(harness::TestContext&) {
+  Flood();
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+}
+
+void TestFloodsThenExits(harness::TestContext&) {
+  Flood();
+  std::exit(0);
+}
+
 const harness::Suite kSuite{"orvane/tests/hostile",
                             {
                                 HARNESS_TEST(TestPass),
@@ -277,6 +303,9 @@ const harness::Suite kSuite{"orvane/tests/hostile",
                                 HARNESS_TEST(TestPthreadExit),
                                 HARNESS_TEST(TestForkedChildExits),
                                 HARNESS_TEST(TestForkedChildIsKilled),
+                                HARNESS_TEST(TestFloodsThenCrashes),
+                                HARNESS_TEST(TestFloodsThenHangs),
+                                HARNESS_TEST(TestFloodsThenExits),
                                 HARNESS_TEST(TestLateError),
                                 HARNESS_TEST(TestOutlivesLateError),
                                 HARNESS_TEST(TestPrintsThenCrashes),

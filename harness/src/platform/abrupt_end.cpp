@@ -27,6 +27,7 @@ Hook hooks[kMaxHooks];
 std::atomic<bool> ending{false};
 std::atomic<pid_t> ender{0};  // the thread that runs the end
 std::atomic<bool> run_open{false};
+std::atomic<bool> stdout_captured{false};
 std::atomic<pid_t> run_process{0};  // the process that opened the run
 std::atomic<std::int64_t> end_deadline{kNoDeadline};
 
@@ -102,6 +103,10 @@ void RunFinishHooks(const AbruptEnd& end) {
   }
 }
 
+void SetStandardOutputCaptured(bool captured) {
+  stdout_captured.store(captured);
+}
+
 bool Ending() { return ending.load(); }
 
 thread_local int parking_deferred = 0;
@@ -133,9 +138,10 @@ void EndRun(const AbruptEnd& end, std::string_view message, int status) {
   sigaddset(&pipe_only, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
   // What the program printed and stdio still holds goes where the program
-  // sent it, before any report's last words: a JSON report turns it into
-  // output events.
-  WriteAtEnd(STDOUT_FILENO, TakePendingStandardOutput());
+  // sent it, before any report's last words; a capture hands it on itself.
+  if (!stdout_captured.load()) {
+    WriteAtEnd(STDOUT_FILENO, TakePendingStandardOutput());
+  }
   RunFinishHooks(end);
   WriteError(message);
   if (status >= 0) ExitNow(status);

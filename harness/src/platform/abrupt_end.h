@@ -81,6 +81,12 @@ bool ForkedFromRun();
 // a report's last words.
 void RunFinishHooks(const AbruptEnd& end);
 
+// While standard output is captured (stdout_capture.h), EndRun leaves what
+// stdio holds to the capture's last words, which hand it on after what the
+// capture's pipe holds: written into the pipe, it could wait for ever for a
+// reader that has stopped, the pipe being full.
+void SetStandardOutputCaptured(bool captured);
+
 // Whether EndRun has begun.
 bool Ending();
 

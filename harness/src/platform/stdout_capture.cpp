@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "abrupt_end.h"
+#include "crash_report.h"
 #include "report_stream.h"
 
 namespace harness::detail {
@@ -126,6 +127,7 @@ std::unique_ptr<StdoutCapture> StdoutCapture::Start(Output output, Idle idle,
   close(data[1]);
   if (!redirected) return nullptr;
   capture->redirected_ = true;
+  SetStandardOutputCaptured(true);
   EnlargeStdioBuffer();
   return capture;
 }
@@ -150,6 +152,7 @@ StdoutCapture::~StdoutCapture() {
     // inherited it may keep it open, so the reader is told to stop rather
     // than left waiting for the end of the pipe.
     if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) close(STDOUT_FILENO);
+    SetStandardOutputCaptured(false);
   }
   if (reader_.joinable()) {
     (void)!write(wake_write_fd_, "", 1);
@@ -201,19 +204,49 @@ bool StdoutCapture::WaitForHolderAtEnd(void (*meanwhile)(void* data),
 }
 
 void StdoutCapture::DrainAtEnd(EndOutput output, void* data) {
+  // Static: the alternate signal stack is small. Room for the open line,
+  // which is at most kMaxPending, and a read after it.
+  static char chunk[kMaxPending + kBufferSize];
+  // The bytes at the start of `chunk` not handed on yet: a line goes on in
+  // the next read, and is handed on whole, as a line written before the end.
+  std::size_t held = 0;
   // A holder that did not leave may be changing the open line.
-  if (WaitForHolderAtEnd()) output(data, pending_);
-  // Static: the alternate signal stack is small.
-  static char chunk[kBufferSize];
-  for (;;) {
-    const ssize_t got = read(read_fd_, chunk, sizeof chunk);
-    if (got > 0) {
-      output(data, std::string_view(chunk, static_cast<std::size_t>(got)));
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    break;
+  if (WaitForHolderAtEnd()) {
+    held = std::min(pending_.size(), kMaxPending);
+    std::memcpy(chunk, pending_.data(), held);
   }
+  for (;;) {
+    const ssize_t got = read(read_fd_, chunk + held, kBufferSize);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    held += static_cast<std::size_t>(got);
+    std::size_t whole = held;
+    while (whole > 0 && chunk[whole - 1] != '\n') --whole;
+    // A line longer than the open line may be goes out in pieces, as the
+    // reader hands it on.
+    if (held - whole > kMaxPending) whole = held;
+    if (whole == 0) continue;
+    output(data, std::string_view(chunk, whole));
+    std::memmove(chunk, chunk + whole, held - whole);
+    held -= whole;
+  }
+  // Then what stdio holds, which was printed after all that the pipe held.
+  const std::string_view stdio = TakePendingStandardOutput();
+  if (stdio.size() <= sizeof chunk - held) {
+    std::memcpy(chunk + held, stdio.data(), stdio.size());
+    held += stdio.size();
+  } else {
+    output(data, std::string_view(chunk, held));
+    held = 0;
+    output(data, stdio);
+  }
+  if (held > 0) output(data, std::string_view(chunk, held));
+}
+
+void StdoutCapture::HandOnAllAtEnd() {
+  ReadPipe();
+  Consume(TakePendingStandardOutput());
+  HandOnPending();
 }
 
 void StdoutCapture::ReaderLoop() {

@@ -73,14 +73,26 @@ class StdoutCapture {
     f();
   }
 
+  // Synced for the last words of an exit (abrupt_end.h), which stdio's
+  // flush could keep waiting for room in the pipe once the reader has
+  // stopped: hands on what the pipe holds, then what stdio holds, then
+  // calls `f()` under the lock.
+  template <typename F>
+  void SyncedAtEnd(F&& f) {
+    const Section section(*this);
+    HandOnAllAtEnd();
+    f();
+  }
+
   // Receives the captured text at the end of the run; async-signal-safe.
   using EndOutput = void (*)(void* data, std::string_view text);
 
   // For the last words of a run (abrupt_end.h), async-signal-safe: waits
   // (bounded) for a thread holding the lock to leave it, and hands to
   // `output` all that was captured but not handed on yet, in order: the
-  // open line, then what the pipe holds. Threads that come for the lock
-  // afterwards stop for good.
+  // open line, then what the pipe holds, then what stdio holds, in whole
+  // lines where they fit. Threads that come for the lock afterwards stop
+  // for good.
   void DrainAtEnd(EndOutput output, void* data);
 
   // Waits as DrainAtEnd does, for a report whose own last words come first,
@@ -113,6 +125,7 @@ class StdoutCapture {
   bool ReadPipe();
   void Consume(std::string_view bytes);
   void HandOnPending();
+  void HandOnAllAtEnd();
 
   const Output output_;
   const Idle idle_;

@@ -113,7 +113,7 @@ void JsonReporter::WriteExitEvents(const AbruptEnd& end) {
   // holder of the lock may need room in the queue before it lets go.
   queue_->TakeOverAtEnd();
   capture_->WaitForHolderAtEnd(&JsonReporter::WriteQueuedAtEnd, this);
-  self.capture_->Synced([&] {
+  self.capture_->SyncedAtEnd([&] {
     for (auto routine = self.running_.rbegin(); routine != self.running_.rend();
          ++routine) {
       const RoutineInFlight* found = nullptr;
