@@ -124,8 +124,8 @@ void ReportQueue::WaitForRoom(std::uint64_t open) {
   const auto full = [this, open] { return open - written_.load() >= kPieces; };
   while (full()) {
     if (TakenOver()) {
-      // The end writes; a holder of the capture's lock that it waits for
-      // waits for it in turn.
+      // The queue's thread has stopped: this thread writes, or waits for
+      // another that does.
       WriteClosedAtEnd();
       if (full()) PauseBriefly();
       continue;
@@ -217,19 +217,25 @@ void ReportQueue::TakeOverAtEnd() {
       written_.compare_exchange_strong(expected, piece);
     }
   }
-  writing_.store(self);
+  // From now on the right to write goes to whoever asks for it at the end.
+  writing_.store(0);
 }
 
 void ReportQueue::WriteClosedAtEnd() {
-  if (getpid() != owner_ || taker_.load() != ThisThreadId()) return;
+  if (getpid() != owner_ || !TakenOver()) return;
+  const pid_t self = ThisThreadId();
+  pid_t none = 0;
+  // Another thread writing them writes these too.
+  if (!writing_.compare_exchange_strong(none, self)) return;
   for (;;) {
     const std::uint64_t next = written_.load();
-    if (next >= produced_.load() / kStride) return;
+    if (next >= produced_.load() / kStride) break;
     const std::size_t slot = next % kPieces;
     WriteAtEnd(
         fd_, std::string_view(pieces_.get() + slot * kPieceSize, sizes_[slot]));
     written_.store(next + 1);
   }
+  Release(self);
 }
 
 void ReportQueue::WriteOpenAtEnd() {

@@ -15,8 +15,8 @@
 // writing over: the queue's thread stops after the write it is in, and the
 // end writes every piece closed and not written yet, then the open one,
 // each exactly once. A thread that holds the capture's lock when the end
-// begins may still fill and close pieces while the end waits for it; the
-// end writes those as it waits (WriteClosedAtEnd).
+// begins may still fill and close pieces while the end waits for it; it
+// writes those itself, so that it never waits for the end.
 #ifndef HARNESS_SRC_PLATFORM_REPORT_QUEUE_H_
 #define HARNESS_SRC_PLATFORM_REPORT_QUEUE_H_
 
@@ -71,12 +71,12 @@ class ReportQueue {
   void AppendLong(std::string_view text);
 
   // For the end of a run, async-signal-safe. TakeOverAtEnd stops the
-  // queue's thread after its write in flight (waiting for it, bounded) and
-  // makes the calling thread the queue's only writer: from then on Close,
-  // on that thread, writes at once. WriteClosedAtEnd writes the pieces
-  // closed and not written yet; WriteOpenAtEnd, last, the open piece. Only
-  // in the process that started the queue: a process forked from it has a
-  // copy of pieces its parent writes.
+  // queue's thread after its write in flight (waiting for it, bounded);
+  // from then on Close writes at once, on the thread that calls it.
+  // WriteClosedAtEnd writes the pieces closed and not written yet, unless
+  // another thread is writing them; WriteOpenAtEnd, last and by the thread
+  // that took over, the open piece. Only in the process that started the
+  // queue: a process forked from it has a copy of pieces its parent writes.
   void TakeOverAtEnd();
   void WriteClosedAtEnd();
   void WriteOpenAtEnd();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -84,9 +85,11 @@ void ExpectWholeEvents(const std::vector<std::string>& writes) {
   }
 }
 
-// Far more than the ring holds, read while it is written, so that the
-// producer waits for room many times.
-TEST(ReportQueueTest, WritesEveryPieceOnceInOrder) {
+// Writes far more events than the ring holds through a queue, calling
+// `after(queue, i)` after the i-th, while a reader reads them, so that the
+// producer waits for room many times; every event must come once, in order.
+void ExpectEveryEventOnceInOrder(
+    const std::function<void(ReportQueue&, std::size_t)>& after) {
   Messages messages;
   const std::vector<std::string> events = Events(20000);
   const std::string expected = Joined(events);
@@ -99,7 +102,7 @@ TEST(ReportQueueTest, WritesEveryPieceOnceInOrder) {
     ASSERT_NE(queue, nullptr) << error;
     for (std::size_t i = 0; i < events.size(); ++i) {
       Add(*queue, events[i]);
-      if (i % 97 == 0) queue->Close();  // as after an event of another kind
+      after(*queue, i);
     }
   }  // the destructor writes the open piece
   reader.join();
@@ -107,28 +110,19 @@ TEST(ReportQueueTest, WritesEveryPieceOnceInOrder) {
   ExpectWholeEvents(writes);
 }
 
+TEST(ReportQueueTest, WritesEveryPieceOnceInOrder) {
+  ExpectEveryEventOnceInOrder([](ReportQueue& queue, std::size_t i) {
+    if (i % 97 == 0) queue.Close();  // as after an event of another kind
+  });
+}
+
 // Lone events written by the thread that adds them while the queue's
-// thread is idle, among pieces that thread writes: still in order, once.
+// thread is idle, among pieces that thread writes.
 TEST(ReportQueueTest, SentAndQueuedPiecesKeepTheirOrder) {
-  Messages messages;
-  const std::vector<std::string> events = Events(20000);
-  const std::string expected = Joined(events);
-  std::vector<std::string> writes;
-  std::thread reader([&] { writes = messages.Read(expected.size()); });
-  {
-    std::string error;
-    const std::unique_ptr<ReportQueue> queue =
-        ReportQueue::Start(messages.WriteEnd(), error);
-    ASSERT_NE(queue, nullptr) << error;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      Add(*queue, events[i]);
-      if (i % 3 == 0) queue->Send();
-      if (i % 1000 == 0) std::this_thread::sleep_for(1ms);  // lets it idle
-    }
-  }
-  reader.join();
-  EXPECT_EQ(Joined(writes), expected);
-  ExpectWholeEvents(writes);
+  ExpectEveryEventOnceInOrder([](ReportQueue& queue, std::size_t i) {
+    if (i % 3 == 0) queue.Send();
+    if (i % 1000 == 0) std::this_thread::sleep_for(1ms);  // lets it idle
+  });
 }
 
 TEST(ReportQueueTest, LongTextFillsPiecesAfterWhatIsQueued) {

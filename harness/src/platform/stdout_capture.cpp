@@ -191,12 +191,10 @@ StdoutCapture::Section::~Section() {
   ParkIfEnding();
 }
 
-bool StdoutCapture::WaitForHolderAtEnd(void (*meanwhile)(void* data),
-                                       void* data) {
+bool StdoutCapture::WaitForHolderAtEnd() {
   const pid_t self = ThisThreadId();
   return WaitWhile(
-      [this, self, meanwhile, data] {
-        if (meanwhile != nullptr) meanwhile(data);
+      [this, self] {
         const pid_t holder = holder_.load();
         return holder != 0 && holder != self;
       },
@@ -261,20 +259,25 @@ void StdoutCapture::ReaderLoop() {
       const Section section(*this);
       // At the end of the pipe poll would report it again at once; a
       // negative descriptor makes poll leave it alone.
-      if (!ReadPipe()) fds[0].fd = -1;
-      idle_();
+      if (!ReadPipe(kBufferSize)) fds[0].fd = -1;
+      // Not between two buffers of a pipe that holds more.
+      if (fds[0].fd < 0 || Available() == 0) idle_();
     }
   }
 }
 
-bool StdoutCapture::ReadPipe() {
+std::size_t StdoutCapture::Available() const {
+  int available = 0;
+  if (ioctl(read_fd_, FIONREAD, &available) != 0 || available < 0) return 0;
+  return static_cast<std::size_t>(available);
+}
+
+bool StdoutCapture::ReadPipe(std::size_t most) {
   // Only what the pipe holds now: a test that keeps printing must not keep
   // the caller of Synced reading for ever.
-  int available = 0;
-  if (ioctl(read_fd_, FIONREAD, &available) != 0) available = 0;
   // With nothing to read, one read still tells an empty pipe (EAGAIN) from
   // one that every writer has closed (0).
-  std::size_t left = std::max(available, 1);
+  std::size_t left = std::min(std::max<std::size_t>(Available(), 1), most);
   while (left > 0) {
     const ssize_t got =
         read(read_fd_, buffer_.get(), std::min(left, kBufferSize));

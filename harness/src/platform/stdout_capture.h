@@ -23,6 +23,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -95,11 +96,9 @@ class StdoutCapture {
   // for good.
   void DrainAtEnd(EndOutput output, void* data);
 
-  // Waits as DrainAtEnd does, for a report whose own last words come first,
-  // calling `meanwhile(data)`, when given, between looks; returns whether no
-  // other thread holds the lock now. Async-signal-safe.
-  bool WaitForHolderAtEnd(void (*meanwhile)(void* data) = nullptr,
-                          void* data = nullptr);
+  // Waits as DrainAtEnd does, for a report whose own last words come first;
+  // returns whether no other thread holds the lock now. Async-signal-safe.
+  bool WaitForHolderAtEnd();
 
  private:
   // The lock, held with a note of the holder, for the end to wait for.
@@ -120,9 +119,13 @@ class StdoutCapture {
                 int wake_write_fd);
 
   void ReaderLoop();
-  // Reads what the pipe holds now and hands on its complete lines; returns
-  // false once every writer has closed it.
-  bool ReadPipe();
+  // Reads what the pipe holds now, or `most` bytes of it, and hands on its
+  // complete lines; returns false once every writer has closed it. The
+  // reader takes a buffer at a time, so that the end, which waits for the
+  // holder of the lock, never waits for much.
+  bool ReadPipe(std::size_t most = SIZE_MAX);
+  // The bytes the pipe holds.
+  std::size_t Available() const;
   void Consume(std::string_view bytes);
   void HandOnPending();
   void HandOnAllAtEnd();

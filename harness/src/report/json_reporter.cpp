@@ -54,14 +54,10 @@ void JsonReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   // The events queued come first, those that a holder of the lock adds
   // while the end waits for it included.
   self.queue_->TakeOverAtEnd();
-  self.capture_->WaitForHolderAtEnd(&JsonReporter::WriteQueuedAtEnd, &self);
+  self.capture_->WaitForHolderAtEnd();
   self.queue_->WriteClosedAtEnd();
   self.queue_->WriteOpenAtEnd();
   self.capture_->DrainAtEnd(&JsonReporter::OutputAtEnd, &self);
-}
-
-void JsonReporter::WriteQueuedAtEnd(void* report) {
-  static_cast<JsonReporter*>(report)->queue_->WriteClosedAtEnd();
 }
 
 void JsonReporter::OutputAtEnd(void* report, std::string_view text) {
@@ -109,10 +105,8 @@ void JsonReporter::WriteExitEvents(const AbruptEnd& end) {
   static RoutineInFlight in_flight[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
   const std::int64_t now = MonotonicNanoseconds();
-  // This thread writes the events from here on, those queued first; a
-  // holder of the lock may need room in the queue before it lets go.
+  // The queue's thread stops; the events queued go out first.
   queue_->TakeOverAtEnd();
-  capture_->WaitForHolderAtEnd(&JsonReporter::WriteQueuedAtEnd, this);
   self.capture_->SyncedAtEnd([&] {
     for (auto routine = self.running_.rbegin(); routine != self.running_.rend();
          ++routine) {

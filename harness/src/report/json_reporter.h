@@ -81,8 +81,6 @@ class JsonReporter final : public Reporter, private LogSink {
   static void WriteLastWords(void* report, const AbruptEnd& end);
   // The exit's part of the last words, under the capture's lock.
   void WriteExitEvents(const AbruptEnd& end);
-  // Writes what the queue holds closed, while the end waits; async-signal-safe.
-  static void WriteQueuedAtEnd(void* report);
   // Output events for `text` from the prepared head; async-signal-safe.
   static void OutputAtEnd(void* report, std::string_view text);
   // Prepares the head of an output event of the innermost routine; under
