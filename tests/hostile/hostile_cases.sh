@@ -133,7 +133,8 @@ TABLE
     case $case_name in
       flood-crash-json) args=(-test.run='^TestFloodsThenCrashes$') ;;
       flood-timeout-json)
-        args=(-test.run='^TestFloodsThenHangs$' -test.timeout=5s) ;;
+        # Room for a sanitizer on a loaded machine to print it all first.
+        args=(-test.run='^TestFloodsThenHangs$' -test.timeout=10s) ;;
       flood-exit-json) args=(-test.run='^TestFloodsThenExits$') status=1 ;;
     esac
     for run in 1 2 3; do
