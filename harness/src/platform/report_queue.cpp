@@ -76,29 +76,41 @@ void ReportQueue::Commit(std::size_t bytes) {
                   std::memory_order_release);
 }
 
-void ReportQueue::Close() { Queue(false); }
+void ReportQueue::Close() { Queue(Mode::kClose); }
 
-void ReportQueue::Send() { Queue(true); }
+void ReportQueue::CloseForMore() { Queue(Mode::kCloseForMore); }
 
-void ReportQueue::Queue(bool send) {
+void ReportQueue::Send() { Queue(Mode::kSend); }
+
+void ReportQueue::Queue(Mode mode) {
   const std::uint64_t state = produced_.load(std::memory_order_relaxed);
-  if (state % kStride == 0) return;
   const std::uint64_t index = state / kStride;
-  // Nothing else queued and the thread asleep: waking it would cost more
-  // than the write.
-  const bool write_here =
-      send && writer_waits_.load() && written_.load() == index;
-  sizes_[index % kPieces] = state % kStride;
-  produced_.store((index + 1) * kStride);
-  if (TakenOver()) {
-    WriteClosedAtEnd();
-  } else if (!(write_here && WriteNext(index)) && writer_waits_.load()) {
+  if (state % kStride != 0) {
+    // Nothing else queued and the thread asleep: waking it would cost more
+    // than the write.
+    const bool write_here =
+        mode == Mode::kSend && writer_waits_.load() && written_.load() == index;
+    sizes_[index % kPieces] = state % kStride;
+    produced_.store((index + 1) * kStride);
+    if (TakenOver()) {
+      WriteClosedAtEnd();
+    } else if (write_here && WriteNext(index)) {
+      return;
+    }
+  }
+  const std::uint64_t closed =
+      produced_.load(std::memory_order_relaxed) / kStride;
+  // With more to come at once, the thread is woken for a few pieces, not
+  // for each: on a single processor every wakeup would be a switch there
+  // and back.
+  if (!TakenOver() && writer_waits_.load() && written_.load() < closed &&
+      (mode != Mode::kCloseForMore || closed - written_.load() >= kWakeAfter)) {
     // Under the lock, so that the thread is either waiting already or yet
     // to look at produced_.
     { const std::lock_guard lock(mutex_); }
     work_.notify_one();
   }
-  WaitForRoom(index + 1);
+  WaitForRoom(closed);
 }
 
 void ReportQueue::AppendLong(std::string_view text) {

@@ -60,6 +60,10 @@ class ReportQueue {
   // while every piece of the ring is queued and not written yet.
   void Close();
 
+  // Close, when more follows at once: the queue's thread is woken only once
+  // a few pieces wait.
+  void CloseForMore();
+
   // Close, for a piece that ends with an event other than output: when
   // nothing else is queued and the queue's thread is idle, the calling
   // thread writes the piece itself, which for a lone event costs less than
@@ -84,7 +88,8 @@ class ReportQueue {
  private:
   explicit ReportQueue(int fd);
 
-  void Queue(bool send);
+  enum class Mode { kClose, kCloseForMore, kSend };
+  void Queue(Mode mode);
   void WriterLoop();
   // Writes piece `index` once it holds the right to write; returns false
   // when another writer holds that right or the end took it away, true when
@@ -96,6 +101,8 @@ class ReportQueue {
   void WaitForRoom(std::uint64_t open);
 
   static constexpr std::size_t kPieces = 64;
+  // The pieces that CloseForMore lets wait before it wakes the thread.
+  static constexpr std::uint64_t kWakeAfter = 8;
   // produced_ holds the pieces closed times kStride plus the bytes of the
   // open piece, in one word, so that an end, which may come between any two
   // stores, reads it whole.

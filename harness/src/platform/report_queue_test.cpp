@@ -116,6 +116,15 @@ TEST(ReportQueueTest, WritesEveryPieceOnceInOrder) {
   });
 }
 
+// Pieces that wait for a few more before the thread is woken, then for the
+// last ones, as when output stops.
+TEST(ReportQueueTest, PiecesClosedForMoreAreWrittenToo) {
+  ExpectEveryEventOnceInOrder([](ReportQueue& queue, std::size_t i) {
+    if (i % 7 == 0) queue.CloseForMore();
+    if (i % 1999 == 0) queue.Close();
+  });
+}
+
 // Lone events written by the thread that adds them while the queue's
 // thread is idle, among pieces that thread writes.
 TEST(ReportQueueTest, SentAndQueuedPiecesKeepTheirOrder) {

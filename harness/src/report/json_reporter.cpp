@@ -328,7 +328,7 @@ void JsonReporter::OnOutput(std::string_view text) {
                          room - head.size() - kOutputTail.size(), written);
     }
     if (consumed < text.size() && at > 0) {
-      queue_->Close();
+      queue_->CloseForMore();
       continue;
     }
     std::memcpy(open + head.size() + written, kOutputTail.data(),
