@@ -150,6 +150,43 @@ TABLE
     done
     ;;
 
+  paused-reader-json)
+    # The reader of the report stops reading for a while, as a busy CI
+    # runner's may, while a test's thread floods standard output; then the
+    # run ends by SIGTERM, by exit, or passes. Once the reader reads again,
+    # every line comes once, in order, in valid JSON, and the run's own
+    # events come last.
+    mkfifo "$work/fifo"
+    for run in sigterm exit pass; do
+      case $run in
+        sigterm) test=TestThreadFloodsThenHangs status=143 last='"output"' ;;
+        exit) test=TestThreadFloodsThenExits status=1 last='"verdict"' ;;
+        pass) test=TestPrintsALotAndPasses status=0 last='"verdict"' ;;
+      esac
+      "$exe" -test.v=json -test.run="^$test\$" >"$work/fifo" 2>"$work/err" &
+      pid=$!
+      exec 3<"$work/fifo"
+      sleep 0.5
+      [[ $run == sigterm ]] && kill -TERM "$pid"
+      sleep 1
+      cat <&3 >"$work/out"
+      exec 3<&-
+      wait "$pid"
+      expect_status $? "$status"
+      jq -r 'select(.action == "output") | .output' "$work/out" |
+        sed -n 's/^line \([0-9]*\) .*/\1/p' >"$work/numbers" ||
+        problem "$run: standard output is not JSON lines"
+      awk 'NR != $1 { print "line " NR " is " $1; bad = 1; exit }
+           END { if (!bad && NR == 0) { print "no lines"; bad = 1 }
+                 exit bad }' "$work/numbers" >"$work/bad" ||
+        problem "$run: $(cat "$work/bad")"
+      [[ $run == sigterm && $(wc -l <"$work/numbers") != 3000 ]] &&
+        problem "$run: $(wc -l <"$work/numbers") lines of 3000"
+      tail -n 1 "$work/out" | grep -q "\"action\":$last" ||
+        problem "$run: the last event is not $last"
+    done
+    ;;
+
   timeout-json)
     # The test's output reaches the stream before the timeout ends the run.
     # The timeout leaves a slow start (a sanitizer's, a loaded machine) time

@@ -292,6 +292,37 @@ void TestFloodsThenExits(harness::TestContext&) {
   std::exit(0);
 }
 
+// A thread of the test floods standard output with numbered lines of about
+// 1 KiB, written straight to the descriptor, while the reader of the report
+// may have stopped reading for a while.
+void FloodFromThread(std::int64_t lines) {
+  std::thread([lines] {
+    const std::string tail(900, 'z');
+    for (std::int64_t i = 1; i <= lines; ++i) {
+      char line[1024];
+      const int n = std::snprintf(line, sizeof line, "line %lld %s\n",
+                                  static_cast<long long>(i), tail.c_str());
+      (void)!write(STDOUT_FILENO, line, static_cast<std::size_t>(n));
+    }
+  }).detach();
+}
+
+void TestThreadFloodsThenExits(harness::TestContext&) {
+  FloodFromThread(INT64_MAX);
+  std::this_thread::sleep_for(500ms);
+  std::exit(0);
+}
+
+void TestThreadFloodsThenHangs(harness::TestContext&) {
+  FloodFromThread(3000);
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+}
+
+void TestPrintsALotAndPasses(harness::TestContext&) {
+  const std::string tail(900, 'z');
+  for (int i = 1; i <= 200; ++i) std::printf("line %d %s\n", i, tail.c_str());
+}
+
 const harness::Suite kSuite{"orvane/tests/hostile",
                             {
                                 HARNESS_TEST(TestPass),
@@ -306,6 +337,9 @@ const harness::Suite kSuite{"orvane/tests/hostile",
                                 HARNESS_TEST(TestFloodsThenCrashes),
                                 HARNESS_TEST(TestFloodsThenHangs),
                                 HARNESS_TEST(TestFloodsThenExits),
+                                HARNESS_TEST(TestThreadFloodsThenExits),
+                                HARNESS_TEST(TestThreadFloodsThenHangs),
+                                HARNESS_TEST(TestPrintsALotAndPasses),
                                 HARNESS_TEST(TestLateError),
                                 HARNESS_TEST(TestOutlivesLateError),
                                 HARNESS_TEST(TestPrintsThenCrashes),

@@ -15,12 +15,12 @@ namespace harness::detail {
 
 namespace {
 
-// How long an end waits for the queue's thread to finish its write before
-// taking the writing over anyway.
-constexpr std::int64_t kLongestWaitForWrite = 200'000'000;
 // A producer waiting for room checks this often whether an end has taken
 // the writing over, since the end cannot wake it.
 constexpr std::chrono::milliseconds kRoomCheck{5};
+
+// Set on the queue's thread, which blocks them for good.
+thread_local bool stop_signals_blocked = false;
 
 // The queue's thread runs no test code: with every signal that is not a
 // fault of its own blocked, a signal sent to the process reaches another
@@ -33,7 +33,34 @@ void BlockAsynchronousSignals() {
   }
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   BlockPipeSignalForThisThread();
+  stop_signals_blocked = true;
 }
+
+// Holds SIGTERM and SIGINT back while another thread writes a piece and
+// counts it: an end begun on that thread between the write and the count
+// could not tell a piece written from one that was not, and would write it
+// again. Held back, the signal goes to another thread, or comes once the
+// piece is counted.
+class HoldStopSignals {
+ public:
+  HoldStopSignals() : held_(!stop_signals_blocked) {
+    if (!held_) return;
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop, &old_);
+  }
+  HoldStopSignals(const HoldStopSignals&) = delete;
+  HoldStopSignals& operator=(const HoldStopSignals&) = delete;
+  ~HoldStopSignals() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+ private:
+  const bool held_;
+  sigset_t old_{};
+};
 
 }  // namespace
 
@@ -126,6 +153,20 @@ void ReportQueue::AppendLong(std::string_view text) {
 
 bool ReportQueue::TakenOver() const { return taker_.load() != 0; }
 
+std::uint64_t ReportQueue::Progress() const {
+  return produced_.load() + written_.load();
+}
+
+void ReportQueue::Drain() {
+  Close();
+  std::unique_lock lock(mutex_);
+  producer_waits_.store(true);
+  while (written_.load() < produced_.load() / kStride && !TakenOver()) {
+    room_.wait_for(lock, kRoomCheck);
+  }
+  producer_waits_.store(false);
+}
+
 void ReportQueue::Release(pid_t self) {
   // Unless an end took the right away meanwhile.
   writing_.compare_exchange_strong(self, 0);
@@ -179,6 +220,7 @@ void ReportQueue::WriterLoop() {
 }
 
 bool ReportQueue::WriteNext(std::uint64_t index) {
+  const HoldStopSignals hold;
   const pid_t self = ThisThreadId();
   pid_t none = 0;
   if (!writing_.compare_exchange_strong(none, self)) return false;
@@ -193,14 +235,10 @@ bool ReportQueue::WriteNext(std::uint64_t index) {
     Release(self);
     return true;
   }
-  in_flight_.store(index + 1);
   const std::size_t slot = index % kPieces;
   WriteDescriptor(
       fd_, std::string_view(pieces_.get() + slot * kPieceSize, sizes_[slot]));
-  // An end that gave up waiting counted this piece as written already.
-  std::uint64_t expected = index;
-  written_.compare_exchange_strong(expected, index + 1);
-  in_flight_.store(0);
+  written_.store(index + 1);
   Release(self);
   if (producer_waits_.load() &&
       produced_.load() / kStride - written_.load() <= kPieces / 2) {
@@ -214,27 +252,25 @@ void ReportQueue::TakeOverAtEnd() {
   if (getpid() != owner_ || TakenOver()) return;
   const pid_t self = ThisThreadId();
   taker_.store(self);
-  const bool left = WaitWhile(
-      [this, self] {
-        const pid_t writer = writing_.load();
-        return writer != 0 && writer != self;
-      },
-      kLongestWaitForWrite);
-  if (!left) {
-    // Stuck in a write to a reader that has stopped reading for now: the
-    // piece goes out when the reader comes back, so it is not written again.
-    const std::uint64_t piece = in_flight_.load();
-    if (piece != 0) {
-      std::uint64_t expected = piece - 1;
-      written_.compare_exchange_strong(expected, piece);
-    }
+  // As long as the reader needs, as for any of the end's writes: a write
+  // in flight holds its piece's place in the ring until it returns, so its
+  // piece cannot be counted as written before, nor written again. Past the
+  // deadline nothing more can be written anyway.
+  if (!WaitWhile(
+          [this, self] {
+            const pid_t writer = writing_.load();
+            return writer != 0 && writer != self;
+          },
+          kNoDeadline)) {
+    stuck_.store(true);
+    return;
   }
   // From now on the right to write goes to whoever asks for it at the end.
   writing_.store(0);
 }
 
 void ReportQueue::WriteClosedAtEnd() {
-  if (getpid() != owner_ || !TakenOver()) return;
+  if (getpid() != owner_ || !TakenOver() || stuck_.load()) return;
   const pid_t self = ThisThreadId();
   pid_t none = 0;
   // Another thread writing them writes these too.
@@ -251,7 +287,9 @@ void ReportQueue::WriteClosedAtEnd() {
 }
 
 void ReportQueue::WriteOpenAtEnd() {
-  if (getpid() != owner_ || taker_.load() != ThisThreadId()) return;
+  if (getpid() != owner_ || taker_.load() != ThisThreadId() || stuck_.load()) {
+    return;
+  }
   const std::uint64_t state = produced_.load();
   if (state % kStride == 0) return;
   WriteAtEnd(fd_, std::string_view(

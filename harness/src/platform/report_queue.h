@@ -75,7 +75,9 @@ class ReportQueue {
   void AppendLong(std::string_view text);
 
   // For the end of a run, async-signal-safe. TakeOverAtEnd stops the
-  // queue's thread after its write in flight (waiting for it, bounded);
+  // queue's thread after its write in flight (waiting for it as long as the
+  // reader needs, up to the end's deadline; past it the end writes none of
+  // the queue);
   // from then on Close writes at once, on the thread that calls it.
   // WriteClosedAtEnd writes the pieces closed and not written yet, unless
   // another thread is writing them; WriteOpenAtEnd, last and by the thread
@@ -84,6 +86,14 @@ class ReportQueue {
   void TakeOverAtEnd();
   void WriteClosedAtEnd();
   void WriteOpenAtEnd();
+
+  // A number that changes whenever a piece is filled, closed or written;
+  // for an end that waits as long as the queue moves. Async-signal-safe.
+  std::uint64_t Progress() const;
+
+  // Closes the open piece and waits until the queue's thread has written
+  // everything.
+  void Drain();
 
  private:
   explicit ReportQueue(int fd);
@@ -114,12 +124,13 @@ class ReportQueue {
   std::size_t sizes_[kPieces] = {};
   std::atomic<std::uint64_t> produced_{0};
   std::atomic<std::uint64_t> written_{0};
-  // The thread that has the right to write the next piece, 0 when none,
-  // and the piece it writes plus one, 0 between writes.
+  // The thread that has the right to write the next piece, 0 when none.
   std::atomic<pid_t> writing_{0};
-  std::atomic<std::uint64_t> in_flight_{0};
   // The thread that took the writing over at the end, 0 before.
   std::atomic<pid_t> taker_{0};
+  // Set when the end's deadline passed before the write in flight returned:
+  // the end then writes nothing, rather than write out of order.
+  std::atomic<bool> stuck_{false};
 
   std::mutex mutex_;
   std::condition_variable work_;

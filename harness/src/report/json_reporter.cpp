@@ -42,22 +42,38 @@ std::unique_ptr<JsonReporter> JsonReporter::Start(std::string_view package_path,
 }
 
 JsonReporter::~JsonReporter() {
+  // The last output and everything queued go out while the last words can
+  // still write them, should a signal come meanwhile.
+  capture_.reset();
+  if (queue_ != nullptr) queue_->Drain();
   RemoveFinishHook(&JsonReporter::WriteLastWords, this);
 }
 
 void JsonReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   auto& self = *static_cast<JsonReporter*>(report);
-  if (end.cause == EndCause::kExit || end.cause == EndCause::kQuickExit) {
+  if ((end.cause == EndCause::kExit || end.cause == EndCause::kQuickExit) &&
+      self.capture_ != nullptr) {
     self.WriteExitEvents(end);
     return;
   }
   // The events queued come first, those that a holder of the lock adds
-  // while the end waits for it included.
+  // while the end waits for it included; it is waited for as long as it
+  // moves the queue on, as a reader that is merely slow may make it wait.
   self.queue_->TakeOverAtEnd();
-  self.capture_->WaitForHolderAtEnd();
+  if (self.capture_ != nullptr) {
+    std::uint64_t seen = self.queue_->Progress();
+    while (!self.capture_->WaitForHolderAtEnd() &&
+           MonotonicNanoseconds() < EndDeadline()) {
+      const std::uint64_t now = self.queue_->Progress();
+      if (now == seen) break;
+      seen = now;
+    }
+  }
   self.queue_->WriteClosedAtEnd();
   self.queue_->WriteOpenAtEnd();
-  self.capture_->DrainAtEnd(&JsonReporter::OutputAtEnd, &self);
+  if (self.capture_ != nullptr) {
+    self.capture_->DrainAtEnd(&JsonReporter::OutputAtEnd, &self);
+  }
 }
 
 void JsonReporter::OutputAtEnd(void* report, std::string_view text) {
