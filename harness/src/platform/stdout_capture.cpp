@@ -230,13 +230,13 @@ void StdoutCapture::DrainAtEnd(EndOutput output, void* data) {
   }
   // Then what stdio holds, which was printed after all that the pipe held.
   const std::string_view stdio = TakePendingStandardOutput();
-  if (stdio.size() <= sizeof chunk - held) {
-    std::memcpy(chunk + held, stdio.data(), stdio.size());
-    held += stdio.size();
-  } else {
+  if (stdio.size() > sizeof chunk - held) {
     output(data, std::string_view(chunk, held));
     held = 0;
     output(data, stdio);
+  } else if (!stdio.empty()) {
+    std::memcpy(chunk + held, stdio.data(), stdio.size());
+    held += stdio.size();
   }
   if (held > 0) output(data, std::string_view(chunk, held));
 }
