@@ -155,7 +155,8 @@ TABLE
     # runner's may, while a test's thread floods standard output; then the
     # run ends by SIGTERM, by exit, or passes. Once the reader reads again,
     # every line comes once, in order, in valid JSON, and the run's own
-    # events come last.
+    # events come last. (How many lines the test's thread got to print
+    # before the end depends on the machine.)
     mkfifo "$work/fifo"
     for run in sigterm exit pass; do
       case $run in
@@ -180,8 +181,6 @@ TABLE
            END { if (!bad && NR == 0) { print "no lines"; bad = 1 }
                  exit bad }' "$work/numbers" >"$work/bad" ||
         problem "$run: $(cat "$work/bad")"
-      [[ $run == sigterm && $(wc -l <"$work/numbers") != 3000 ]] &&
-        problem "$run: $(wc -l <"$work/numbers") lines of 3000"
       tail -n 1 "$work/out" | grep -q "\"action\":$last" ||
         problem "$run: the last event is not $last"
     done
