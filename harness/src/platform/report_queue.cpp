@@ -167,10 +167,7 @@ void ReportQueue::Drain() {
   producer_waits_.store(false);
 }
 
-void ReportQueue::Release(pid_t self) {
-  // Unless an end took the right away meanwhile.
-  writing_.compare_exchange_strong(self, 0);
-}
+void ReportQueue::Release() { writing_.store(0); }
 
 void ReportQueue::WaitForRoom(std::uint64_t open) {
   // Piece `open` takes the place of piece open - kPieces in the ring.
@@ -227,19 +224,19 @@ bool ReportQueue::WriteNext(std::uint64_t index) {
   // After claiming, as the end looks at the claim after taking over: one
   // of the two sees the other.
   if (TakenOver()) {
-    Release(self);
+    Release();
     return false;
   }
   if (written_.load() != index) {
     // Another writer wrote it meanwhile.
-    Release(self);
+    Release();
     return true;
   }
   const std::size_t slot = index % kPieces;
   WriteDescriptor(
       fd_, std::string_view(pieces_.get() + slot * kPieceSize, sizes_[slot]));
   written_.store(index + 1);
-  Release(self);
+  Release();
   if (producer_waits_.load() &&
       produced_.load() / kStride - written_.load() <= kPieces / 2) {
     { const std::lock_guard lock(mutex_); }
@@ -283,7 +280,7 @@ void ReportQueue::WriteClosedAtEnd() {
         fd_, std::string_view(pieces_.get() + slot * kPieceSize, sizes_[slot]));
     written_.store(next + 1);
   }
-  Release(self);
+  Release();
 }
 
 void ReportQueue::WriteOpenAtEnd() {

@@ -102,10 +102,12 @@ class ReportQueue {
   void Queue(Mode mode);
   void WriterLoop();
   // Writes piece `index` once it holds the right to write; returns false
-  // when another writer holds that right or the end took it away, true when
-  // the piece is written, by this call or by another writer meanwhile.
+  // when another writer holds that right or the end has taken the writing
+  // over, true when the piece is written, by this call or by another writer
+  // meanwhile.
   bool WriteNext(std::uint64_t index);
-  void Release(pid_t self);
+  // Gives up the right to write.
+  void Release();
   bool TakenOver() const;
   // Waits until piece `open` has its place in the ring.
   void WaitForRoom(std::uint64_t open);
