@@ -140,13 +140,21 @@ void ReportQueue::Queue(Mode mode) {
   WaitForRoom(closed);
 }
 
-void ReportQueue::AppendLong(std::string_view text) {
+void ReportQueue::Add(std::string_view events) {
+  if (events.size() <= kPieceSize) {
+    if (OpenSize() + events.size() > kPieceSize) Close();
+    std::memcpy(OpenEnd(), events.data(), events.size());
+    Commit(events.size());
+    return;
+  }
+  // It cannot go out in one write whatever is done, so it fills whole
+  // pieces after what is queued.
   Close();
-  while (!text.empty()) {
-    const std::size_t part = std::min(text.size(), kPieceSize - OpenSize());
-    std::memcpy(OpenEnd(), text.data(), part);
+  while (!events.empty()) {
+    const std::size_t part = std::min(events.size(), kPieceSize - OpenSize());
+    std::memcpy(OpenEnd(), events.data(), part);
     Commit(part);
-    text.remove_prefix(part);
+    events.remove_prefix(part);
     if (OpenSize() == kPieceSize) Close();
   }
 }

@@ -70,9 +70,10 @@ class ReportQueue {
   // waking the thread.
   void Send();
 
-  // Queues `text`, longer than a piece, after what is queued: it cannot
-  // go out in one write whatever is done, so it fills whole pieces.
-  void AppendLong(std::string_view text);
+  // Adds `events`, whole lines, to the open piece, closing it first when
+  // they do not fit; events longer than a piece fill whole pieces of their
+  // own after what is queued.
+  void Add(std::string_view events);
 
   // For the end of a run, async-signal-safe. TakeOverAtEnd stops the
   // queue's thread after its write in flight (waiting for it as long as the

@@ -48,16 +48,6 @@ class Messages {
   int fds_[2] = {-1, -1};
 };
 
-// Adds `event` to the open piece as the JSON report does: in the next piece
-// when it does not fit in this one.
-void Add(ReportQueue& queue, std::string_view event) {
-  if (queue.OpenSize() + event.size() > ReportQueue::kPieceSize) {
-    queue.Close();
-  }
-  std::memcpy(queue.OpenEnd(), event.data(), event.size());
-  queue.Commit(event.size());
-}
-
 // Events of sizes that do not divide a piece, numbered so that a piece
 // written twice or out of order shows.
 std::vector<std::string> Events(int count) {
@@ -101,7 +91,7 @@ void ExpectEveryEventOnceInOrder(
         ReportQueue::Start(messages.WriteEnd(), error);
     ASSERT_NE(queue, nullptr) << error;
     for (std::size_t i = 0; i < events.size(); ++i) {
-      Add(*queue, events[i]);
+      queue->Add(events[i]);
       after(*queue, i);
     }
   }  // the destructor writes the open piece
@@ -148,9 +138,9 @@ TEST(ReportQueueTest, LongTextFillsPiecesAfterWhatIsQueued) {
     const std::unique_ptr<ReportQueue> queue =
         ReportQueue::Start(messages.WriteEnd(), error);
     ASSERT_NE(queue, nullptr) << error;
-    Add(*queue, before);
-    queue->AppendLong(long_text);
-    Add(*queue, after);
+    queue->Add(before);
+    queue->Add(long_text);
+    queue->Add(after);
   }
   reader.join();
   ASSERT_EQ(writes.size(), 5u);
@@ -178,7 +168,7 @@ TEST(ReportQueueTest, AnEndWritesWhatIsLeftExactlyOnce) {
   // the producer does not wait for room while nobody reads.
   std::size_t added = 0;
   for (std::size_t bytes = 0; bytes < 40 * ReportQueue::kPieceSize; ++added) {
-    Add(*queue, events[added]);
+    queue->Add(events[added]);
     bytes += events[added].size();
   }
   std::this_thread::sleep_for(20ms);
@@ -187,7 +177,7 @@ TEST(ReportQueueTest, AnEndWritesWhatIsLeftExactlyOnce) {
   queue->TakeOverAtEnd();
   queue->WriteClosedAtEnd();
   // Pieces closed after the takeover are written by the thread that took it.
-  for (; added < events.size(); ++added) Add(*queue, events[added]);
+  for (; added < events.size(); ++added) queue->Add(events[added]);
   queue->WriteClosedAtEnd();
   queue->WriteOpenAtEnd();
   reader.join();

@@ -220,8 +220,8 @@ void StdoutCapture::DrainAtEnd(EndOutput output, void* data) {
     held += static_cast<std::size_t>(got);
     std::size_t whole = held;
     while (whole > 0 && chunk[whole - 1] != '\n') --whole;
-    // A line longer than the open line may be goes out in pieces, as the
-    // reader hands it on.
+    // A line longer than kMaxPending goes out in pieces, as the reader hands
+    // it on.
     if (held - whole > kMaxPending) whole = held;
     if (whole == 0) continue;
     output(data, std::string_view(chunk, whole));

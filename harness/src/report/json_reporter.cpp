@@ -177,20 +177,8 @@ void JsonReporter::Write(std::string_view action, const Routine& routine,
   }
   std::forward<Fill>(fill)(event);
   event.EndLine();
-  Emit(line_);
+  queue_->Add(line_);
   queue_->Send();
-}
-
-void JsonReporter::Emit(std::string_view line) {
-  if (line.size() > ReportQueue::kPieceSize) {
-    queue_->AppendLong(line);
-    return;
-  }
-  if (queue_->OpenSize() + line.size() > ReportQueue::kPieceSize) {
-    queue_->Close();
-  }
-  std::memcpy(queue_->OpenEnd(), line.data(), line.size());
-  queue_->Commit(line.size());
 }
 
 void JsonReporter::Flush() { queue_->Close(); }
@@ -281,8 +269,7 @@ void JsonReporter::MeasurementEnded(const RoutineEnd& measurement) {
 void JsonReporter::Listed(const Listing& listing) {
   // After whatever was printed before, as output events of their own.
   capture_->Synced([&] {
-    Flush();
-    queue_->AppendLong(listing.text);
+    queue_->Add(listing.text);
     Flush();
   });
 }

@@ -86,10 +86,6 @@ class JsonReporter final : public Reporter, private LogSink {
   // Prepares the head of an output event of the innermost routine; under
   // the capture's lock, whenever the innermost changes.
   void PrepareOutputHead();
-  // Adds one event to the queue's open piece, after closing it when the
-  // event does not fit; an event longer than a piece fills pieces of its
-  // own. Under the capture's lock, as Flush.
-  void Emit(std::string_view line);
   // Queues the open piece for writing.
   void Flush();
   void OnOutput(std::string_view text);
