@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the benchmarks of keep_test.cpp kept their work: for each pair,
-# the time per iteration at the large buffer size must be at least
+# the time per iteration at the large size must be at least
 # kMinRatio times that at the small one. The sizes differ 256 times, so work
 # that is done gives a ratio near 256 (less where a call's fixed cost shows),
 # and an empty loop left by a compiler that deleted it gives a ratio near 1.
@@ -41,8 +41,8 @@ failed=0
 while IFS=$'\t' read -r pair small large ratio; do
   echo "$pair: $small ns/op small, $large ns/op large, ratio $ratio"
   if ! awk -v r="$ratio" -v min="$kMinRatio" 'BEGIN { exit !(r >= min) }'; then
-    echo "$pair: the time does not grow with the buffer size; the compiler" \
-         "deleted the work that KeepMemory should have kept"
+    echo "$pair: the time does not grow with the size; the compiler" \
+         "deleted the work that Keep or KeepMemory should have kept"
     failed=1
   fi
 done <"$work/pairs"

@@ -1,7 +1,7 @@
-// Benchmarks whose only effect is memory they write, each at a small and a
-// large buffer size, for keep_case.sh to check that the work was kept: time
-// per iteration that grows with the buffer size. A compiler that deletes the
-// stores leaves an empty loop, which costs the same at both sizes.
+// Benchmarks whose only effect is memory they write or values they compute,
+// each at a small and a large size, for keep_case.sh to check that the work
+// was kept: time per iteration that grows with the size. A compiler that
+// deletes the work leaves an empty loop, which costs the same at both sizes.
 //
 // The routines follow what keep.h and bench_context.h tell a user to write.
 #include <cstddef>
@@ -67,6 +67,29 @@ void MemsetHandedOut(harness::BenchContext& b) {
   }
 }
 
+// Sizes of the loops of values below, smaller than the buffers since each
+// step is a loop iteration of its own rather than a byte of a memset.
+constexpr std::size_t kFewValues = 16;
+constexpr std::size_t kManyValues = 4096;
+
+// A running sum kept after each addition, as `harness::Keep(sum += 1)` in the
+// README: without it the loop folds into one closed formula.
+template <std::size_t kSize>
+void SumKept(harness::BenchContext& b) {
+  for (std::int64_t i = 0; i < b.N; ++i) {
+    std::uint64_t sum = 0;
+    for (std::size_t j = 0; j < kSize; ++j) harness::Keep(sum += j);
+  }
+}
+
+// A temporary kept each time: nothing reads the squares otherwise.
+template <std::size_t kSize>
+void SquaresKept(harness::BenchContext& b) {
+  for (std::int64_t i = 0; i < b.N; ++i) {
+    for (std::size_t j = 0; j < kSize; ++j) harness::Keep(j * j);
+  }
+}
+
 }  // namespace
 
 // With external linkage, so that code outside this file could read it, which
@@ -83,6 +106,16 @@ void MemsetGlobal(harness::BenchContext& b) {
   }
 }
 
+void BenchmarkSumKeptSmall(harness::BenchContext& b) { SumKept<kFewValues>(b); }
+void BenchmarkSumKeptLarge(harness::BenchContext& b) {
+  SumKept<kManyValues>(b);
+}
+void BenchmarkSquaresKeptSmall(harness::BenchContext& b) {
+  SquaresKept<kFewValues>(b);
+}
+void BenchmarkSquaresKeptLarge(harness::BenchContext& b) {
+  SquaresKept<kManyValues>(b);
+}
 void BenchmarkMemsetStackSmall(harness::BenchContext& b) {
   MemsetStack<kSmall>(b);
 }
@@ -125,6 +158,10 @@ const harness::Suite kSuite{"orvane/tests/keep",
                              HARNESS_BENCHMARK(BenchmarkMemsetHandedOutSmall),
                              HARNESS_BENCHMARK(BenchmarkMemsetHandedOutLarge),
                              HARNESS_BENCHMARK(BenchmarkMemsetGlobalSmall),
-                             HARNESS_BENCHMARK(BenchmarkMemsetGlobalLarge)}};
+                             HARNESS_BENCHMARK(BenchmarkMemsetGlobalLarge),
+                             HARNESS_BENCHMARK(BenchmarkSumKeptSmall),
+                             HARNESS_BENCHMARK(BenchmarkSumKeptLarge),
+                             HARNESS_BENCHMARK(BenchmarkSquaresKeptSmall),
+                             HARNESS_BENCHMARK(BenchmarkSquaresKeptLarge)}};
 
 }  // namespace

@@ -15,24 +15,71 @@
 //     std::memset(buffer, static_cast<int>(i), sizeof buffer);
 //     harness::KeepMemory(buffer);  // KeepMemory() alone would not keep it
 //   }
+//
+// Keep takes any value: a variable, const or not, a temporary, the result of
+// an assignment (harness::Keep(sum += 1)), an element of an array, a struct
+// of any size, a std::string.
 #ifndef HARNESS_KEEP_H_
 #define HARNESS_KEEP_H_
 
+#include <type_traits>
+
 namespace harness {
+
+namespace detail {
+
+// Whether g++ may be offered a register for a T: it rejects the whole
+// statement ("impossible constraint") when a register is among the choices
+// for an object that cannot be copied bitwise or does not fit one.
+template <typename T>
+inline constexpr bool kFitsRegister = std::is_trivially_copyable_v<T> &&
+                                      sizeof(T) <= sizeof(void*);
+
+// Whether clang should be told to use a general register alone for a T:
+// given the choice of a register or memory it always takes memory, which
+// for a variable that lives in a register means a store and a load around
+// every Keep.
+template <typename T>
+inline constexpr bool kGeneralRegister = (std::is_integral_v<T> ||
+                                          std::is_enum_v<T> ||
+                                          std::is_pointer_v<T>)&&sizeof(T) <=
+                                         sizeof(void*);
+
+}  // namespace detail
 
 // Makes the compiler assume that `value` is read here, so that computing it
 // cannot be skipped. When `value` is a pointer, the object it points into is
 // kept as KeepMemory(value) keeps it.
 template <typename T>
 inline void Keep(const T& value) {
+#if defined(__clang__)
   asm volatile("" : : "r,m"(value) : "memory");
+#else
+  if constexpr (detail::kFitsRegister<T>) {
+    asm volatile("" : : "r,m"(value) : "memory");
+  } else {
+    asm volatile("" : : "m"(value) : "memory");
+  }
+#endif
 }
 
 // As above, and the compiler must also assume that `value` changed, so that
 // a computation from it is not moved out of the benchmark loop.
 template <typename T>
 inline void Keep(T& value) {
-  asm volatile("" : "+r,m"(value) : : "memory");
+#if defined(__clang__)
+  if constexpr (detail::kGeneralRegister<T>) {
+    asm volatile("" : "+r"(value) : : "memory");
+  } else {
+    asm volatile("" : "+r,m"(value) : : "memory");
+  }
+#else
+  if constexpr (detail::kFitsRegister<T>) {
+    asm volatile("" : "+m,r"(value) : : "memory");
+  } else {
+    asm volatile("" : "+m"(value) : : "memory");
+  }
+#endif
 }
 
 // Makes the compiler assume that the whole object `pointer` points into (the
