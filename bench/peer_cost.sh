@@ -94,9 +94,12 @@ all_peers="peer-a peer-b peer-c"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/peer-cost.XXXXXX")
 load_pids=()
+# The builds that run side by side end with their shells, their compilers
+# with peer_cost_measure.
 cleanup() {
   local pid
-  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${load_pids[@]}" $(jobs -p); do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -275,7 +278,7 @@ alternate() {  # SECTION ROW ROUNDS FIELD EXPECTED LIMIT FUNCTION FRAMEWORK...
 }
 
 # Links DIR/test.o into DIR/test; DIR/link.ok says it did.
-link() {  # FRAMEWORK DIR COMPILER FLAGS
+link_suite() {  # FRAMEWORK DIR COMPILER FLAGS
   local flags libs
   read -ra flags <<<"$4"
   read -ra libs <<<"$(link_flags "$1" "$3")"
@@ -293,7 +296,7 @@ build() {  # FRAMEWORK DIR COMPILER FLAGS LIMIT
   "$measure" -t "$5" -- "$3" -std=c++20 "${flags[@]}" \
     -c "$2/test.cpp" -o "$2/test.o" >"$2/compile.m" 2>"$2/compile.log"
   rm -f "$2/link.ok"
-  [[ $(awk '{ print $5 }' "$2/compile.m") == 0 ]] && link "$1" "$2" "$3" "$4"
+  [[ $(awk '{ print $5 }' "$2/compile.m") == 0 ]] && link_suite "$1" "$2" "$3" "$4"
   return 0
 }
 
@@ -337,7 +340,7 @@ shape_header() {
       alternate compile "$row" "$COMPILE_ROUNDS" cpu 0 "$COMPILE_TIMEOUT" compile_once "${fws[@]}"
       for fw in "${fws[@]}"; do
         [[ -e $dir/$fw/test.o ]] || continue
-        link "$fw" "$dir/$fw" "$cc" "$opt"
+        link_suite "$fw" "$dir/$fw" "$cc" "$opt"
         if [[ -e $dir/$fw/link.ok ]]; then
           record size "$row" "$fw" ok "$(stat -c %s "$dir/$fw/test")"
         else
@@ -550,7 +553,7 @@ for peer in "${peers[@]}"; do
   echo "# $peer: $(dpkg-query -W -f='${Version}' "${package[$peer]}" 2>/dev/null || echo installed)"
 done
 for peer in "${skipped[@]}"; do
-  echo "# $peer: skipped, not installed (Debian package ${package[$peer]})"
+  echo "# $peer: skipped, a suite of one test does not build with it here (Debian package ${package[$peer]})"
 done
 echo "# pinned to processor $CPU; run times: median of $ROUNDS rounds (start-up: $((ROUNDS * 5)))"
 

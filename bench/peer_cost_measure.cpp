@@ -11,6 +11,7 @@
 // kernel's accounting, which a shell's `time` rounds to milliseconds.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,11 +63,18 @@ int main(int argc, char** argv) {
   }
   if (first >= argc) Usage();
 
-  // SIGCHLD stays blocked so that sigtimedwait can wait for it with a bound.
-  sigset_t child;
-  sigemptyset(&child);
-  sigaddset(&child, SIGCHLD);
-  sigprocmask(SIG_BLOCK, &child, nullptr);
+  // The signals stay blocked so that sigtimedwait can wait for them with a
+  // bound. An interrupt, or the end of the script that started us, stops the
+  // command too: it runs in a group of its own, which a terminal's ^C or the
+  // script's own end does not reach.
+  sigset_t waited;
+  sigemptyset(&waited);
+  sigaddset(&waited, SIGCHLD);
+  sigaddset(&waited, SIGINT);
+  sigaddset(&waited, SIGTERM);
+  sigaddset(&waited, SIGHUP);
+  sigprocmask(SIG_BLOCK, &waited, nullptr);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
 
   const double start = Now();
   const pid_t pid = fork();
@@ -77,7 +85,8 @@ int main(int argc, char** argv) {
   if (pid == 0) {
     // Its own group, so that a timeout also stops what it started.
     setpgid(0, 0);
-    sigprocmask(SIG_UNBLOCK, &child, nullptr);
+    prctl(PR_SET_PDEATHSIG, 0);
+    sigprocmask(SIG_UNBLOCK, &waited, nullptr);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0) {
@@ -117,7 +126,12 @@ int main(int argc, char** argv) {
       wait.tv_nsec =
           static_cast<long>((bounded - static_cast<double>(wait.tv_sec)) * 1e9);
     }
-    sigtimedwait(&child, nullptr, &wait);
+    const int received = sigtimedwait(&waited, nullptr, &wait);
+    if (received == SIGINT || received == SIGTERM || received == SIGHUP) {
+      kill(-pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      return 128 + received;
+    }
   }
   const double wall = Now() - start;
 
