@@ -37,7 +37,8 @@
 #
 # The suites link the harness the way a user's build would, through the
 # pkg-config files of an installation: the release preset's build, or the
-# build directory in $HARNESS_BUILD, installed into a temporary prefix.
+# build directory in $HARNESS_BUILD (built, as for an install), installed into
+# a temporary prefix.
 # The peers that provide no main function get one from a file of their own,
 # compiled once and not counted, as the harness's own main is a library.
 #
@@ -114,8 +115,7 @@ say() { echo "peer_cost: $*" >&2; }
 if [[ -z ${HARNESS_BUILD:-} ]]; then
   say "building the harness (release preset)"
   (cd "$root" && cmake --preset release >/dev/null &&
-    cmake --build --preset release --target orvane_harness_main orvane_print \
-      orvane_bytes >/dev/null)
+    cmake --build --preset release -j"$JOBS" >/dev/null)
   HARNESS_BUILD=$root/build/release
 fi
 cmake --install "$HARNESS_BUILD" --prefix "$work/prefix" >/dev/null
