@@ -31,12 +31,13 @@ constexpr Fnv1aCase kFnv1aCases[] = {
 
 // One subtest per row: each reports under its own name, a failing row does
 // not hide the others, and -test.run='TestFnv1a$/^word$' runs just that
-// one.
+// one. The subtest's context is `st`, so that it does not hide the test's
+// `t` (which -Wshadow would report).
 void TestFnv1a(harness::TestContext& t) {
   for (const Fnv1aCase& c : kFnv1aCases) {
-    t.Run(c.name, [&c](harness::TestContext& t) {
+    t.Run(c.name, [&c](harness::TestContext& st) {
       if (const std::uint64_t got = Fnv1a(c.data); got != c.want) {
-        t.Error("Fnv1a(", c.data, ") =", got, "want", c.want);
+        st.Error("Fnv1a(", c.data, ") =", got, "want", c.want);
       }
     });
   }
@@ -56,13 +57,13 @@ std::string Buffer(std::size_t size) {
 
 void TestFnv1aSeesEveryByte(harness::TestContext& t) {
   for (std::size_t size : kSizes) {
-    t.Run("size=" + std::to_string(size), [size](harness::TestContext& t) {
+    t.Run("size=" + std::to_string(size), [size](harness::TestContext& st) {
       const std::string data = Buffer(size);
       const std::uint64_t sum = Fnv1a(data);
       for (std::size_t i : {std::size_t{0}, size / 2, size - 1}) {
         std::string changed = data;
         changed[i] ^= 1;
-        if (Fnv1a(changed) == sum) t.Error("flipping byte", i, "kept", sum);
+        if (Fnv1a(changed) == sum) st.Error("flipping byte", i, "kept", sum);
       }
     });
   }
@@ -87,10 +88,10 @@ void TestFnv1aTakesAnyText(harness::TestContext& t) {
 // BenchmarkFnv1a/size=64-8, and so on.
 void BenchmarkFnv1a(harness::BenchContext& b) {
   for (std::size_t size : kSizes) {
-    b.Run("size=" + std::to_string(size), [size](harness::BenchContext& b) {
+    b.Run("size=" + std::to_string(size), [size](harness::BenchContext& sb) {
       const std::string data = Buffer(size);
-      b.ResetTimer();  // the set-up is not measured
-      for (std::int64_t i = 0; i < b.N; ++i) harness::Keep(Fnv1a(data));
+      sb.ResetTimer();  // the set-up is not measured
+      for (std::int64_t i = 0; i < sb.N; ++i) harness::Keep(Fnv1a(data));
     });
   }
 }

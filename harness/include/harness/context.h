@@ -45,9 +45,14 @@ class Located {
   template <typename T>
   Located(const T& value, const char* file = __builtin_FILE(),
           int line = __builtin_LINE())
-      : file_(file), line_(line) {
+      : text_(), file_(file), line_(line) {
     AppendValue(text_, value);
   }
+  Located(const Located&) = default;
+  Located(Located&&) = default;
+  Located& operator=(const Located&) = default;
+  Located& operator=(Located&&) = default;
+  ~Located() = default;
 
   template <typename... Rest>
   std::string Line(const Rest&... rest) && {

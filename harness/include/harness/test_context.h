@@ -5,10 +5,13 @@
 //
 //   void TestParse(harness::TestContext& t) {
 //     for (const Case& c : kCases) {
-//       t.Run(c.name, [&c](harness::TestContext& t) {
-//         if (Parse(c.input) != c.want) t.Error("Parse(", c.input, ")");
+//       t.Run(c.name, [&c](harness::TestContext& st) {
+//         if (Parse(c.input) != c.want) st.Error("Parse(", c.input, ")");
 //       });
 //     }
+//
+// The subtest's context has a name of its own (`st`), so that it does not
+// hide the test's `t`.
 //   }
 #ifndef HARNESS_TEST_CONTEXT_H_
 #define HARNESS_TEST_CONTEXT_H_

@@ -1,0 +1,53 @@
+// Every macro of check.h, with operands of the kinds checks compare, under
+// the strict warnings of strict_headers.sh.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/check.h"
+#include "harness/test_context.h"
+
+namespace {
+
+// A type without a text form: a failed check prints it as {?}.
+struct Opaque {
+  int value;
+  bool operator==(const Opaque& other) const { return value == other.value; }
+};
+
+}  // namespace
+
+void UsesCheck(harness::TestContext& t) {
+  const int i = 3;
+  const unsigned u = 3;
+  const float f = 0.5f;
+  const double d = 0.25;
+  const std::vector<int> v = {1, 2, 3};
+  const std::string s = "text";
+  const std::string_view view = s;
+  const char* c_string = "text";
+  const int* pointer = &i;
+  HARNESS_EXPECT(t, i == 3);
+  HARNESS_EXPECT(t, u == 3u);
+  HARNESS_EXPECT(t, i != 4);
+  HARNESS_EXPECT(t, i < 4);
+  HARNESS_EXPECT(t, i <= 3);
+  HARNESS_EXPECT(t, i > 2);
+  HARNESS_EXPECT(t, i >= 3);
+  HARNESS_EXPECT(t, f == 0.5f);
+  HARNESS_EXPECT(t, f < 1);
+  HARNESS_EXPECT(t, d > f);
+  HARNESS_EXPECT(t, v.size() == 3);
+  HARNESS_EXPECT(t, v.size() == std::size_t{3});
+  HARNESS_EXPECT(t, s == "text");
+  HARNESS_EXPECT(t, view == s);
+  HARNESS_EXPECT(t, c_string != nullptr);
+  HARNESS_EXPECT(t, pointer == &i);
+  HARNESS_EXPECT(t, Opaque{1} == Opaque{1});
+  HARNESS_EXPECT(t, !v.empty());
+  HARNESS_EXPECT(t, (i == 3 && u == 3));
+  HARNESS_EXPECT(t, i == 3, "with", s, "and", d);
+  HARNESS_REQUIRE(t, i == 3);
+  HARNESS_REQUIRE(t, !s.empty(), "for", s);
+}
