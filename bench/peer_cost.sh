@@ -14,8 +14,8 @@
 #   files     50 files of 50 tests of 10 checks each, one build of the whole
 #             with make -j$JOBS
 #   argparse  a parser's suite: 200 tests, 550 subtests
-#   tests     $TESTS empty registered tests, in the default, verbose and
-#             machine-readable report
+#   tests     $TESTS empty registered tests (in files of 500), in the
+#             default, verbose and machine-readable report
 #   loop      $LOOP passing checks in a loop
 #   startup   one empty test
 #   subtests  $SUBTESTS empty subtests, idle and with one busy loop per
@@ -31,9 +31,11 @@
 # a round in an order that rotates from round to round; the figure after
 # "±" is half the range over the median. Each compile of the header shape is
 # the median of $COMPILE_ROUNDS; the heavier builds are measured once, up to
-# $JOBS of them at a time. A compile that outlasts $COMPILE_TIMEOUT seconds
-# is stopped and shows as "timeout >Ns"; the files shape and the suites that
-# are run have $BUILD_TIMEOUT to build, a run $RUN_TIMEOUT.
+# $JOBS of them at a time. A compiler that uses $COMPILE_TIMEOUT seconds of
+# CPU time is stopped and shows as "timeout >Ns" (a bound on CPU time, not
+# wall time, is the same for every framework on a loaded machine); the files
+# shape and the suites that are run have $BUILD_TIMEOUT per compiler, a run
+# $RUN_TIMEOUT of wall time.
 #
 # The suites link the harness the way a user's build would, through the
 # pkg-config files of an installation: the release preset's build, or the
@@ -108,7 +110,7 @@ trap 'exit 130' INT TERM
 results=$work/results
 : >"$results"
 
-say() { echo "peer_cost: $*" >&2; }
+say() { echo "peer_cost $(date -u +%H:%M:%S): $*" >&2; }
 
 # --- The harness, installed as a user would have it -------------------------
 
@@ -277,41 +279,57 @@ alternate() {  # SECTION ROW ROUNDS FIELD EXPECTED LIMIT FUNCTION FRAMEWORK...
   done
 }
 
-# Links DIR/test.o into DIR/test; DIR/link.ok says it did.
+# Links the objects of DIR into DIR/test; DIR/link.ok says it did.
 link_suite() {  # FRAMEWORK DIR COMPILER FLAGS
   local flags libs
   read -ra flags <<<"$4"
   read -ra libs <<<"$(link_flags "$1" "$3")"
   rm -f "$2/link.ok"
-  "$3" -std=c++20 "${flags[@]}" -o "$2/test" "$2/test.o" "${libs[@]}" \
+  "$3" -std=c++20 "${flags[@]}" -o "$2/test" "$2"/*.o "${libs[@]}" \
     2>>"$2/compile.log" && touch "$2/link.ok"
   return 0
 }
 
-# Compiles DIR/test.cpp to DIR/test.o, writing the compile's measure line to
-# DIR/compile.m, and links it when that went well.
-build() {  # FRAMEWORK DIR COMPILER FLAGS LIMIT
+# Compiles DIR/NAME.cpp to DIR/NAME.o, writing the compile's measure line to
+# DIR/NAME.m.
+compile_file() {  # FRAMEWORK SOURCE COMPILER FLAGS LIMIT
   local flags
   read -ra flags <<<"$(compile_flags "$1") $4"
-  "$measure" -t "$5" -- "$3" -std=c++20 "${flags[@]}" \
-    -c "$2/test.cpp" -o "$2/test.o" >"$2/compile.m" 2>"$2/compile.log"
-  rm -f "$2/link.ok"
-  [[ $(awk '{ print $5 }' "$2/compile.m") == 0 ]] && link_suite "$1" "$2" "$3" "$4"
-  return 0
+  "$measure" -c "$5" -t $(($5 * 10)) -- "$3" -std=c++20 "${flags[@]}" \
+    -c "$2" -o "${2%.cpp}.o" >"${2%.cpp}.m" 2>>"${2%/*}/compile.log"
 }
 
-# Records a build's compile time and its executable's size.
-record_build() {  # ROW FRAMEWORK DIR LIMIT
-  local row=$1 fw=$2 dir=$3 value
-  value=$(take compile "$row" "$fw" cpu 0 "$4" "$(cat "$dir/compile.m")")
-  [[ -n $value ]] && record compile "$row" "$fw" ok "$value"
+# The measure lines of DIR's compiles as one: the times added, the largest
+# peak, the first status that is not 0.
+compiles() {  # DIR
+  cat "$1"/*.m | awk '
+    { wall += $1; user += $2; sys += $3; if ($4 > rss) rss = $4 }
+    status == "" || status == "0" { status = $5 }
+    END { printf "%f %f %f %d %s\n", wall, user, sys, rss, status }'
+}
+
+# Compiles each source of a suite, JOBS at a time across all suites.
+build_pooled() {  # FRAMEWORK DIR COMPILER FLAGS LIMIT
+  local source
+  rm -f "$2"/*.m "$2"/*.o "$2/link.ok"
+  for source in "$2"/*.cpp; do pooled compile_file "$1" "$source" "$3" "$4" "$5"; done
+}
+
+# Once its compiles are done: links a suite when they went well, and records
+# their CPU time and the executable's size.
+finish_build() {  # ROW FRAMEWORK DIR COMPILER FLAGS LIMIT
+  local row=$1 fw=$2 dir=$3 line value
+  line=$(compiles "$dir")
+  value=$(take compile "$row" "$fw" cpu 0 "$6" "$line")
+  [[ -n $value ]] || return 0
+  record compile "$row" "$fw" ok "$value"
+  link_suite "$fw" "$dir" "$4" "$5"
   if [[ -e $dir/link.ok ]]; then
     record size "$row" "$fw" ok "$(stat -c %s "$dir/test")"
-  elif [[ -n $value ]]; then
+  else
     record size "$row" "$fw" error "no executable"
     say "$fw: $row did not link: $(tail -n 3 "$dir/compile.log")"
   fi
-  return 0
 }
 
 # Runs a command in the background, at most JOBS at a time.
@@ -326,7 +344,8 @@ compile_once() {  # FRAMEWORK; compiles $dir/FRAMEWORK/test.cpp with $cc $opt
   local cflags
   rm -f "$dir/$1/test.o"
   read -ra cflags <<<"$(compile_flags "$1") $opt"
-  "$measure" -t "$COMPILE_TIMEOUT" -- "$cc" -std=c++20 "${cflags[@]}" \
+  "$measure" -c "$COMPILE_TIMEOUT" -t $((COMPILE_TIMEOUT * 10)) -- \
+    "$cc" -std=c++20 "${cflags[@]}" \
     -c "$dir/$1/test.cpp" -o "$dir/$1/test.o" 2>>"$dir/$1/compile.log"
 }
 
@@ -358,14 +377,14 @@ shape_checks() {
     for fw in "${fws[@]}"; do
       mkdir -p "$work/checks-${cc##*/}"
       cp -r "$work/checks/$fw" "$work/checks-${cc##*/}/$fw"
-      pooled build "$fw" "$work/checks-${cc##*/}/$fw" "$cc" -O2 "$COMPILE_TIMEOUT"
+      build_pooled "$fw" "$work/checks-${cc##*/}/$fw" "$cc" -O2 "$COMPILE_TIMEOUT"
     done
   done
   wait
   for cc in "$CLANGXX" "$CXX"; do
     for fw in "${fws[@]}"; do
-      record_build "$CHECKS checks in one test, ${cc##*/} -O2" "$fw" \
-        "$work/checks-${cc##*/}/$fw" "$COMPILE_TIMEOUT"
+      finish_build "$CHECKS checks in one test, ${cc##*/} -O2" "$fw" \
+        "$work/checks-${cc##*/}/$fw" "$cc" -O2 "$COMPILE_TIMEOUT"
     done
   done
 }
@@ -385,7 +404,8 @@ test: $(objects)
 	$(CXX) $(CXXFLAGS) -c -o $@ $<
 EOF
     link=$(link_flags "$fw" "$CXX")
-    line=$("$measure" -t "$BUILD_TIMEOUT" -- make -C "$dir" -s -j"$JOBS" \
+    line=$("$measure" -c "$BUILD_TIMEOUT" -t $((BUILD_TIMEOUT * 10)) -- \
+      make -C "$dir" -s -j"$JOBS" \
       CXX="$CXX" CXXFLAGS="-std=c++20 $FILES_FLAGS $(compile_flags "$fw")" LDLIBS="$link" \
       2>"$dir/build.log")
     value=$(take compile "$cpu_row" "$fw" cpu 0 "$BUILD_TIMEOUT" "$line")
@@ -405,7 +425,7 @@ prepare_run() {  # NAME SHAPE COUNT
   local fw
   generate_all "$1" "$2" "$3" >"$work/$1.frameworks"
   while read -r fw; do
-    pooled build "$fw" "$work/$1/$fw" "$CXX" "$RUN_FLAGS" "$BUILD_TIMEOUT"
+    build_pooled "$fw" "$work/$1/$fw" "$CXX" "$RUN_FLAGS" "$BUILD_TIMEOUT"
   done <"$work/$1.frameworks"
 }
 
@@ -417,7 +437,7 @@ finish_run() {  # NAME ROW
   mark_na "$1" compile "$2"
   mark_na "$1" size "$2"
   while read -r fw; do
-    record_build "$2" "$fw" "$work/$1/$fw" "$BUILD_TIMEOUT"
+    finish_build "$2" "$fw" "$work/$1/$fw" "$CXX" "$RUN_FLAGS" "$BUILD_TIMEOUT"
     [[ -e $work/$1/$fw/link.ok ]] && echo "$fw" >>"$work/$1.built"
   done <"$work/$1.frameworks"
 }

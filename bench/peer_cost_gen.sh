@@ -16,12 +16,12 @@
 #   argparse  200 tests of a small command-line parser, 110 of them with 5
 #             subtests each (550); for the peers that have no subtests the
 #             shape does not exist
-#   tests     COUNT empty registered tests
+#   tests     COUNT empty registered tests, in files of 500
 #   loop      one test of a loop of COUNT passing checks
 #   subtests  one test of COUNT empty subtests
 #   logs      one failing test that logs COUNT entries of 1,000 bytes
 #
-# The sources go to DIR as main.cpp, test.cpp or f001.cpp... An unknown
+# The sources go to DIR as main.cpp, test.cpp or f000.cpp... An unknown
 # framework or shape, or one the framework has no form for, exits with
 # status 3 and writes nothing.
 set -euo pipefail
@@ -115,7 +115,7 @@ write_files() {
         for ((c = 0; c < 10; ++c)); do check_eq "zero + $((n * 10 + c))" "$((n * 10 + c))"; done
         echo "}"
       done
-    } >"$(printf '%s/f%03d.cpp' "$dir" "$f")"
+    } >"$(printf '%s/f%03d.cpp' "$dir" "$((f - 1))")"
   done
 }
 
@@ -184,16 +184,20 @@ EOF
   } >"$dir/test.cpp"
 }
 
+# In files of at most 500 tests, as a suite of many tests is written; one
+# file of 10,000 takes a peer's compiler several gigabytes.
 write_tests() {
-  local i
-  {
-    echo "$include"
-    echo "$package"
-    for ((i = 0; i < count; ++i)); do
-      test_open "Trivial$i"
-      echo "}"
-    done
-  } >"$dir/test.cpp"
+  local i file
+  for ((file = 0; file * 500 < count; ++file)); do
+    {
+      echo "$include"
+      ((file == 0)) && echo "$package"
+      for ((i = file * 500; i < count && i < (file + 1) * 500; ++i)); do
+        test_open "Trivial$i"
+        echo "}"
+      done
+    } >"$(printf '%s/f%03d.cpp' "$dir" "$file")"
+  done
 }
 
 write_loop() {

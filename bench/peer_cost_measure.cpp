@@ -1,14 +1,17 @@
 // Runs one command and prints what it cost, for bench/peer_cost.sh:
 //
-//   peer_cost_measure [-t SECONDS] [-o FILE] -- COMMAND [ARG...]
+//   peer_cost_measure [-t SECONDS] [-c SECONDS] [-o FILE] -- COMMAND [ARG...]
 //
 // prints one line, "WALL USER SYS MAXRSS STATUS": the wall time, the user and
 // system CPU time of the command and of every process it waited for, in
 // seconds, its peak resident size in KiB, and its exit status, "signalN" or
 // "timeout". Standard output goes to FILE (default /dev/null), standard
-// input is /dev/null. After SECONDS (default: none) the command's process
-// group is killed. The times come from wait4, so they are exact to the
-// kernel's accounting, which a shell's `time` rounds to milliseconds.
+// input is /dev/null. After -t SECONDS of wall time the command's process
+// group is killed; -c SECONDS bounds the CPU time of each of its processes
+// (RLIMIT_CPU), which on a loaded machine bounds a compile by its own work
+// rather than by its neighbours'. Either limit reached shows as "timeout".
+// The times come from wait4, so they are exact to the kernel's accounting,
+// which a shell's `time` rounds to milliseconds.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +40,8 @@ double Now() {
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: peer_cost_measure [-t SECONDS] [-o FILE] -- COMMAND "
-               "[ARG...]\n");
+               "usage: peer_cost_measure [-t SECONDS] [-c SECONDS] [-o FILE] "
+               "-- COMMAND [ARG...]\n");
   std::exit(2);
 }
 
@@ -45,6 +49,7 @@ double Now() {
 
 int main(int argc, char** argv) {
   double limit = 0;
+  double cpu_limit = 0;
   const char* output = "/dev/null";
   int first = 1;
   for (; first < argc; ++first) {
@@ -55,6 +60,8 @@ int main(int argc, char** argv) {
     if (first + 1 >= argc) Usage();
     if (std::strcmp(argv[first], "-t") == 0) {
       limit = std::atof(argv[++first]);
+    } else if (std::strcmp(argv[first], "-c") == 0) {
+      cpu_limit = std::atof(argv[++first]);
     } else if (std::strcmp(argv[first], "-o") == 0) {
       output = argv[++first];
     } else {
@@ -86,6 +93,12 @@ int main(int argc, char** argv) {
     // Its own group, so that a timeout also stops what it started.
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, 0);
+    if (cpu_limit > 0) {
+      // SIGXCPU at the limit, SIGKILL a second later for one that ignores it.
+      const auto seconds = static_cast<rlim_t>(std::ceil(cpu_limit));
+      const rlimit cpu{seconds, seconds + 1};
+      setrlimit(RLIMIT_CPU, &cpu);
+    }
     sigprocmask(SIG_UNBLOCK, &waited, nullptr);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -134,6 +147,16 @@ int main(int argc, char** argv) {
     }
   }
   const double wall = Now() - start;
+  // A compiler driver reports its compiler's SIGXCPU as a failure of its own,
+  // so a failure that used up about the CPU time allowed (the kernel checks
+  // at its ticks) counts as reaching the limit.
+  const double cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  const bool failed = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (cpu_limit > 0 && failed &&
+      ((WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) ||
+       cpu >= 0.9 * cpu_limit)) {
+    timed_out = true;
+  }
 
   std::printf("%.6f %.6f %.6f %ld ", wall, Seconds(usage.ru_utime),
               Seconds(usage.ru_stime), usage.ru_maxrss);
