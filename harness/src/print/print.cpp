@@ -1,4 +1,7 @@
-// Number formatting for print.h. Floating-point values go through
+// The parts of print.h compiled once: numbers, the units of durations, the
+// count of what a cut left out, and the stream behind a type's operator<<.
+//
+// Floating-point values go through
 // std::to_chars, whose scientific form yields the shortest digits that read
 // back to the same value; those digits are then laid out in plain notation
 // for values of ordinary size.
@@ -18,6 +21,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -119,6 +124,84 @@ void AppendPointer(std::string& out, const void* value) {
 
 void AppendCString(std::string& out, const char* value) {
   out.append(value == nullptr ? "(null)" : value);
+}
+
+void AppendByte(std::string& out, unsigned char value) {
+  constexpr std::string_view kHexDigits = "0123456789abcdef";
+  out.append("0x");
+  out.push_back(kHexDigits[value >> 4]);
+  out.push_back(kHexDigits[value & 0xf]);
+}
+
+void AppendCount(std::string& out, std::size_t count) {
+  char digits[32];
+  const auto result = std::to_chars(digits, digits + sizeof digits, count);
+  const std::string_view text(digits,
+                              static_cast<std::size_t>(result.ptr - digits));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != 0 && (text.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(text[i]);
+  }
+}
+
+void AppendDurationUnit(std::string& out, std::intmax_t num,
+                        std::intmax_t den) {
+  struct Unit {
+    std::intmax_t num;
+    std::intmax_t den;
+    std::string_view suffix;
+  };
+  // The suffixes of the standard's operator<< for durations, with us for
+  // micro so that the text stays ASCII.
+  static constexpr Unit kUnits[] = {
+      {1, 1000000000000000000, "as"},
+      {1, 1000000000000000, "fs"},
+      {1, 1000000000000, "ps"},
+      {1, 1000000000, "ns"},
+      {1, 1000000, "us"},
+      {1, 1000, "ms"},
+      {1, 100, "cs"},
+      {1, 10, "ds"},
+      {1, 1, "s"},
+      {10, 1, "das"},
+      {100, 1, "hs"},
+      {1000, 1, "ks"},
+      {1000000, 1, "Ms"},
+      {1000000000, 1, "Gs"},
+      {1000000000000, 1, "Ts"},
+      {1000000000000000, 1, "Ps"},
+      {1000000000000000000, 1, "Es"},
+      {60, 1, "min"},
+      {3600, 1, "h"},
+      {86400, 1, "d"},
+  };
+  for (const Unit& unit : kUnits) {
+    if (unit.num == num && unit.den == den) {
+      out.append(unit.suffix);
+      return;
+    }
+  }
+  out.push_back('[');
+  AppendInteger(out, num);
+  if (den != 1) {
+    out.push_back('/');
+    AppendInteger(out, den);
+  }
+  out.append("]s");
+}
+
+void AppendElided(std::string& out, std::size_t shown, std::size_t left_out,
+                  bool exact) {
+  out.append(shown == 0 ? "... (" : ", ... (");
+  if (!exact) out.append("at least ");
+  AppendCount(out, left_out);
+  out.append(left_out == 1 && exact ? " more element)" : " more elements)");
+}
+
+void AppendStreamed(std::string& out, StreamWriter write, const void* value) {
+  std::ostringstream stream;
+  write(stream, value);
+  out.append(std::move(stream).str());
 }
 
 }  // namespace harness::detail

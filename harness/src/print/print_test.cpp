@@ -6,18 +6,33 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <forward_list>
 #include <limits>
+#include <list>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <optional>
 #include <ostream>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -201,6 +216,250 @@ TEST(Print, FormatLine) {
   EXPECT_EQ(harness::FormatLine("", ""), " \n");
   EXPECT_EQ(harness::FormatLine("ends\n"), "ends\n\n");
   EXPECT_EQ(harness::FormatLine('x', 'y'), "x y\n");
+}
+
+template <typename T>
+std::string CheckText(const T& value) {
+  std::string out;
+  harness::detail::AppendCheckValue(out, value);
+  return out;
+}
+
+// A value's text in Log's form and in the form of check failures.
+struct Row {
+  std::string log;
+  std::string check;
+  std::string_view want_log;
+  std::string_view want_check;
+};
+
+template <typename T>
+Row Both(const T& value, std::string_view want) {
+  return {Text(value), CheckText(value), want, want};
+}
+
+template <typename T>
+Row Each(const T& value, std::string_view want_log,
+         std::string_view want_check) {
+  return {Text(value), CheckText(value), want_log, want_check};
+}
+
+void ExpectRows(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.log, row.want_log);
+    EXPECT_EQ(row.check, row.want_check);
+  }
+}
+
+TEST(Print, ChecksQuoteStringsAndCharacters) {
+  const char* null_text = nullptr;
+  ExpectRows({
+      Each("", "", R"("")"),
+      Each(" ", " ", R"(" ")"),
+      Each("a\nb", "a\nb", R"("a\nb")"),
+      Each(std::string("say \"hi\"\\"), "say \"hi\"\\", R"("say \"hi\"\\")"),
+      Each(std::string("\t\x01\x7f", 3), "\t\x01\x7f", R"("\t\x01\x7f")"),
+      Each(std::string("a\0b", 3), std::string_view("a\0b", 3), R"("a\x00b")"),
+      Each(std::string_view("caf\xc3\xa9 \xc3"), "caf\xc3\xa9 \xc3",
+           R"("café \xc3")"),
+      Each("zero\u200bwidth", "zero\u200bwidth", R"("zero\u200bwidth")"),
+      Each(null_text, "(null)", "(null)"),
+      Each('x', "x", "'x'"),
+      Each('\'', "'", R"('\'')"),
+      Each('"', "\"", R"('"')"),
+      Each('\n', "\n", R"('\n')"),
+      Each('\0', std::string_view("\0", 1), R"('\x00')"),
+      Each(static_cast<char>(0xc3), "\xc3", R"('\xc3')"),
+      Both(static_cast<signed char>(65), "65"),
+      Both(std::uint8_t{7}, "7"),
+      Both(42, "42"),
+      Both(2.5, "2.5"),
+      Both(true, "true"),
+  });
+}
+
+struct Opaque {
+  int value;
+};
+
+// The harness's own form, which wins over an operator<<.
+struct Money {
+  long cents;
+  friend void HarnessPrint(std::string& out, const Money& m) {
+    harness::AppendValue(out, m.cents / 100);
+    out.append(" euros");
+  }
+  friend std::ostream& operator<<(std::ostream& os, const Money&) {
+    return os << "the operator";
+  }
+};
+
+enum class Suit { kHearts };
+void HarnessPrint(std::string& out, Suit) { out.append("hearts"); }
+
+// A range of its own, with begin and end found by argument-dependent lookup.
+struct Digits {
+  std::array<int, 3> values;
+};
+const int* begin(const Digits& d) { return d.values.data(); }
+const int* end(const Digits& d) { return d.values.data() + d.values.size(); }
+
+// A range whose operator<< is what it prints.
+struct Path {
+  std::vector<std::string> parts;
+  auto begin() const { return parts.begin(); }
+  auto end() const { return parts.end(); }
+  friend std::ostream& operator<<(std::ostream& os, const Path& p) {
+    for (const std::string& part : p.parts) os << '/' << part;
+    return os;
+  }
+};
+
+static_assert(!harness::detail::HasTextForm<Opaque>);
+static_assert(harness::detail::HasTextForm<std::vector<Opaque>>);
+static_assert(harness::detail::HasTextForm<Money>);
+
+TEST(Print, UserTypesTheirOwnFormOrTheirOperatorOrNone) {
+  std::ostringstream stream;
+  stream << Money{0};
+  EXPECT_EQ(stream.str(), "the operator");
+  ExpectRows({
+      Both(Money{1250}, "12 euros"),
+      Both(Suit::kHearts, "hearts"),
+      Both(std::vector<Money>{{100}, {200}}, "{1 euros, 2 euros}"),
+      Both(Point{1, -2}, "(1,-2)"),
+      Both(std::vector<Point>{{1, 2}}, "{(1,2)}"),
+      Both(Digits{{1, 2, 3}}, "{1, 2, 3}"),
+      Both(Path{{"usr", "lib"}}, "/usr/lib"),
+      Both(Opaque{1}, "{?}"),
+      Both(std::vector<Opaque>{{1}, {2}}, "{{?}, {?}}"),
+      Both(std::optional<Opaque>{Opaque{1}}, "{?}"),
+  });
+}
+
+TEST(Print, Ranges) {
+  const int plain[] = {7, 8};
+  std::list<double> halves{0.5, 1.5};
+  std::forward_list<int> single{4};
+  ExpectRows({
+      Both(std::vector<int>{1, 2, 3}, "{1, 2, 3}"),
+      Both(std::vector<int>{}, "{}"),
+      Both(std::vector<std::string>{"a", "b"}, R"({"a", "b"})"),
+      Both(std::vector<std::string>{"a, b"}, R"({"a, b"})"),
+      Both(std::vector<std::string>{""}, R"({""})"),
+      Both(std::vector<std::string_view>{"x\ty"}, R"({"x\ty"})"),
+      Both(std::vector<const char*>{"c", nullptr}, R"({"c", (null)})"),
+      Both(std::vector<char>{'a', '\n'}, R"({'a', '\n'})"),
+      Both(std::vector<unsigned char>{1, 255}, "{1, 255}"),
+      Both(std::vector<bool>{true, false}, "{true, false}"),
+      Both(std::vector<std::vector<int>>{{1, 2}, {}, {3}}, "{{1, 2}, {}, {3}}"),
+      Both(plain, "{7, 8}"),
+      Both(std::array<int, 2>{4, 5}, "{4, 5}"),
+      Both(halves, "{0.5, 1.5}"),
+      Both(single, "{4}"),
+      Both(std::set<std::string>{"b", "a"}, R"({"a", "b"})"),
+      Both(std::map<std::string, int>{{"a", 1}, {"b", 2}},
+           R"({"a": 1, "b": 2})"),
+      Both(std::map<int, std::vector<std::string>>{{1, {"x", "y"}}, {2, {}}},
+           R"({1: {"x", "y"}, 2: {}})"),
+      Both(std::unordered_map<char, bool>{{'k', true}}, "{'k': true}"),
+      Both(std::map<int, int>{}, "{}"),
+      Both(std::vector<std::pair<int, std::string>>{{1, "one"}},
+           R"({(1, "one")})"),
+  });
+}
+
+TEST(Print, TuplesOptionalsVariants) {
+  std::variant<int, std::string> number = 3;
+  std::variant<int, std::string> word = std::string("v");
+  // Built in place, so that its throw leaves the variant without a value.
+  struct Brittle {
+    explicit Brittle(int) { throw 0; }
+    Brittle(Brittle&&) noexcept(false) {}
+  };
+  std::variant<int, Brittle> valueless = 1;
+  try {
+    valueless.emplace<1>(0);
+  } catch (int) {
+  }
+  ExpectRows({
+      Both(std::pair<int, std::string>{1, "one"}, R"((1, "one"))"),
+      Both(std::tuple<int, char, std::string>{1, 'c', "s"}, R"((1, 'c', "s"))"),
+      Both(std::tuple<>{}, "()"),
+      Both(std::tuple<std::vector<int>, std::optional<int>>{{1}, {}},
+           "({1}, nullopt)"),
+      Both(std::optional<int>{}, "nullopt"),
+      Both(std::optional<int>{5}, "5"),
+      Both(std::optional<std::string>{"x"}, R"("x")"),
+      Both(std::optional<std::vector<int>>{{1, 2}}, "{1, 2}"),
+      Both(std::vector<std::optional<int>>{1, std::nullopt}, "{1, nullopt}"),
+      Both(number, "3"),
+      Both(word, R"("v")"),
+      Both(valueless, "(valueless)"),
+  });
+}
+
+TEST(Print, SmartPointersBytesDurations) {
+  using namespace std::chrono_literals;
+  const auto owned = std::make_unique<int>(1);
+  const auto shared = std::make_shared<int>(2);
+  const auto text = std::make_unique<char[]>(4);
+  ExpectRows({
+      Both(std::unique_ptr<int>(), "0x0"),
+      Both(std::shared_ptr<int>(), "0x0"),
+      Both(owned, Text(owned.get())),
+      Both(shared, Text(shared.get())),
+      Both(text, Text(static_cast<const void*>(text.get()))),
+      Both(std::byte{0x2a}, "0x2a"),
+      Both(std::vector<std::byte>{std::byte{0}, std::byte{0xff}},
+           "{0x00, 0xff}"),
+      Both(250ms, "250ms"),
+      Both(std::chrono::duration<double>(1.5), "1.5s"),
+      Both(3min, "3min"),
+      Both(2h, "2h"),
+      Both(10us, "10us"),
+      Both(5ns, "5ns"),
+      Both(std::chrono::days(1), "1d"),
+      Both(std::chrono::duration<int, std::ratio<1, 30>>(3), "3[1/30]s"),
+      Both(std::chrono::duration<int, std::ratio<7>>(2), "2[7]s"),
+      Both(std::vector<std::chrono::seconds>{1s, 2s}, "{1s, 2s}"),
+  });
+}
+
+// What the first `n` elements of 0, 1, 2, ... print as, with a trailing
+// ", " after each.
+std::string Counting(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += std::to_string(i) + ", ";
+  return text;
+}
+
+TEST(Print, LongValuesAreCut) {
+  std::vector<int> many(10000);
+  std::iota(many.begin(), many.end(), 0);
+  std::forward_list<int> unsized(150);
+  std::iota(unsized.begin(), unsized.end(), 0);
+  std::vector<int> one_over(101);
+  std::iota(one_over.begin(), one_over.end(), 0);
+  const std::string wide(3000, 'w');
+  const std::vector<std::string> wide_strings(5, wide);
+  const std::string long_text(5000, 'a');
+  const std::string cut_in_sequence = std::string(4095, 'b') + "\xc3\xa9";
+  ExpectRows({
+      Both(many, "{" + Counting(100) + "... (9,900 more elements)}"),
+      Both(unsized, "{" + Counting(100) + "... (50 more elements)}"),
+      Both(one_over, "{" + Counting(100) + "... (1 more element)}"),
+      Both(std::vector<int>(100, 0), CheckText(std::vector<int>(100, 0))),
+      Both(std::vector<std::vector<int>>{many},
+           "{{" + Counting(100) + "... (9,900 more elements)}}"),
+      Both(wide_strings,
+           "{\"" + wide + "\", \"" + wide + "\", ... (3 more elements)}"),
+      Each(long_text, long_text,
+           "\"" + std::string(4096, 'a') + "\"... (904 more bytes)"),
+      Each(cut_in_sequence, cut_in_sequence,
+           "\"" + std::string(4095, 'b') + "\"... (2 more bytes)"),
+  });
+  EXPECT_EQ(Text(std::vector<int>(100, 0)).find("more"), std::string::npos);
 }
 
 // Where a child process points its standard output before writing.

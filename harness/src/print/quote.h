@@ -1,8 +1,10 @@
-// Quoting text for error messages, so that any bytes a user typed show up
-// unambiguously: "a\tb", "caf\xc3" for a cut UTF-8 sequence, "naïve" kept.
+// Quoting text for error messages and check failures, so that any bytes a
+// user typed show up unambiguously: "a\tb", "caf\xc3" for a cut UTF-8
+// sequence, "naïve" kept.
 #ifndef HARNESS_SRC_QUOTE_H_
 #define HARNESS_SRC_QUOTE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,15 @@ std::string Quote(std::string_view text);
 // with quote and backslash kept as they are: for text that is shown bare,
 // such as a subtest's name.
 std::string EscapeUnseen(std::string_view text);
+
+// Appends `text` with the escapes of Quote, without quotes around it; `quote`
+// (a double or a single quote) and backslash are escaped, or neither when
+// `quote` is '\0'.
+void AppendEscaped(std::string& out, std::string_view text, char quote);
+
+// The length of the longest prefix of `text` of at most `limit` bytes that
+// does not end inside a well-formed UTF-8 sequence.
+std::size_t Utf8Prefix(std::string_view text, std::size_t limit);
 
 }  // namespace harness::detail
 

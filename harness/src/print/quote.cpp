@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 
+#include "harness/print.h"
 #include "utf8.h"
 
 namespace harness::detail {
@@ -67,17 +68,16 @@ void AppendHex(std::string& out, std::uint32_t value, int digits) {
   }
 }
 
-// Appends `c`, or its escape when it would not show. Quote and backslash are
-// escaped only when `quoting`, where they would be read as the text's end or
-// as the start of an escape.
-void AppendAscii(std::string& out, char c, bool quoting) {
+// Appends `c`, or its escape when it would not show. `quote` and backslash
+// are escaped only when `quote` is not '\0', where they would be read as the
+// text's end or as the start of an escape.
+void AppendAscii(std::string& out, char c, char quote) {
+  if (quote != '\0' && (c == quote || c == '\\')) {
+    out += '\\';
+    out += c;
+    return;
+  }
   switch (c) {
-    case '"':
-      out += quoting ? "\\\"" : "\"";
-      return;
-    case '\\':
-      out += quoting ? "\\\\" : "\\";
-      return;
     case '\a':
       out += "\\a";
       return;
@@ -108,11 +108,13 @@ void AppendAscii(std::string& out, char c, bool quoting) {
   }
 }
 
-void AppendEscaped(std::string& out, std::string_view text, bool quoting) {
+}  // namespace
+
+void AppendEscaped(std::string& out, std::string_view text, char quote) {
   while (!text.empty()) {
     unsigned char lead = static_cast<unsigned char>(text[0]);
     if (lead < 0x80) {
-      AppendAscii(out, text[0], quoting);
+      AppendAscii(out, text[0], quote);
       text.remove_prefix(1);
       continue;
     }
@@ -133,19 +135,54 @@ void AppendEscaped(std::string& out, std::string_view text, bool quoting) {
   }
 }
 
-}  // namespace
+std::size_t Utf8Prefix(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  std::size_t end = 0;
+  while (end < limit) {
+    const std::size_t length = DecodeUtf8(text.substr(end)).length;
+    // A byte outside a well-formed sequence stands alone.
+    const std::size_t step = length == 0 ? 1 : length;
+    if (end + step > limit) break;
+    end += step;
+  }
+  return end;
+}
 
 std::string Quote(std::string_view text) {
   std::string out = "\"";
-  AppendEscaped(out, text, /*quoting=*/true);
+  AppendEscaped(out, text, '"');
   out += '"';
   return out;
 }
 
 std::string EscapeUnseen(std::string_view text) {
   std::string out;
-  AppendEscaped(out, text, /*quoting=*/false);
+  AppendEscaped(out, text, '\0');
   return out;
+}
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  const std::size_t shown = Utf8Prefix(text, kMaxQuotedText);
+  out += '"';
+  AppendEscaped(out, text.substr(0, shown), '"');
+  out += '"';
+  if (shown < text.size()) {
+    out += "... (";
+    AppendCount(out, text.size() - shown);
+    out += text.size() - shown == 1 ? " more byte)" : " more bytes)";
+  }
+}
+
+void AppendQuotedChar(std::string& out, char c) {
+  out += '\'';
+  if (static_cast<unsigned char>(c) >= 0x80) {
+    // A lone byte of a multi-byte sequence.
+    out += "\\x";
+    AppendHex(out, static_cast<unsigned char>(c), 2);
+  } else {
+    AppendAscii(out, c, '\'');
+  }
+  out += '\'';
 }
 
 }  // namespace harness::detail
