@@ -106,6 +106,18 @@ void WriteToStream(std::ostream& stream, const void* value) {
   stream << *static_cast<const T*>(value);
 }
 
+// Appends the lines of `lhs` and `rhs` (split at '\n') that differ, as a
+// unified diff: a hunk header "@@ -3,4 +3,5 @@" (first line, from 1, and
+// number of lines on each side), then the lines of the hunk, "-" before a
+// line of `lhs` only, "+" before one of `rhs` only, " " before up to two
+// lines of context on each side. Control characters and invalid UTF-8 in a
+// line show as escapes (\t, \r, \x1b), trailing spaces as \x20, and a line
+// is cut past kMaxQuotedText bytes. At most 100 lines of changes and context
+// are shown, then "... (N more differing lines)". Lines are separated by
+// '\n', with none after the last; equal texts append nothing.
+void AppendLineDiff(std::string& out, std::string_view lhs,
+                    std::string_view rhs);
+
 template <typename T>
 concept Streamable = requires(std::ostream& os, const T& v) {
   os << v;
