@@ -50,7 +50,11 @@
 //   - the harness's own form, which wins over everything else:
 //       void HarnessPrint(std::string& out, const Point& p);
 //     appends the text to `out` (harness::AppendValue can print the parts);
-//   - an operator<< on std::ostream, as for any stream.
+//   - an operator<< on std::ostream, as for any stream. The operator counts
+//     where it is declared when the value is printed; the stream's own
+//     operators for built-in types are declared by <ostream>, which this
+//     header does not include, so a class that prints only through a
+//     conversion to a built-in type needs <ostream> included to print.
 #ifndef HARNESS_PRINT_H_
 #define HARNESS_PRINT_H_
 
