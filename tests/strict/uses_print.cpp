@@ -1,10 +1,19 @@
 // Every template of print.h, with a value of each kind it prints, under the
 // strict warnings of strict_headers.sh.
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "harness/print.h"
 
@@ -23,6 +32,18 @@ struct Streamed {
 std::ostream& operator<<(std::ostream& os, const Streamed& s) {
   return os << "streamed " << s.value;
 }
+
+struct Own {
+  int value;
+};
+
+void HarnessPrint(std::string& out, const Own& own) {
+  harness::AppendValue(out, own.value);
+}
+
+struct Opaque {
+  int value;
+};
 
 }  // namespace
 
@@ -53,6 +74,27 @@ std::string UsesPrint() {
   harness::AppendValue(out, kUnscopedTwo);
   harness::AppendValue(out, Named::kThree);
   harness::AppendValue(out, Streamed{5});
+  harness::AppendValue(out, Own{6});
+  harness::AppendValue(out, Opaque{7});
+  const int array[] = {1, 2};
+  harness::AppendValue(out, array);
+  harness::AppendValue(out, std::vector<float>{0.5f});
+  harness::AppendValue(out, std::array<Opaque, 1>{});
+  harness::AppendValue(out, std::map<std::string, std::vector<short>>{});
+  harness::AppendValue(out, std::make_pair(1u, 'c'));
+  harness::AppendValue(out, std::make_tuple(-1L, text, Own{8}));
+  harness::AppendValue(out, std::optional<unsigned char>{});
+  harness::AppendValue(out, std::variant<int, std::string>{text});
+  harness::AppendValue(out, std::make_unique<const int>(9));
+  harness::AppendValue(out, std::shared_ptr<char[]>());
+  harness::AppendValue(out, std::byte{10});
+  harness::AppendValue(out, std::chrono::milliseconds(11));
+  harness::AppendValue(out, std::chrono::duration<float>(1.5f));
+  harness::detail::AppendCheckValue(out, text);
+  harness::detail::AppendCheckValue(out, 'q');
+  harness::detail::AppendCheckValue(out, std::vector<std::string>{text});
+  harness::detail::AppendCheckValue(out, Opaque{12});
+  harness::detail::AppendLineDiff(out, "a\nb", "a\nc");
   out += harness::FormatLine("line", 1, 2.5, text, Streamed{6});
   harness::PrintLine("printed", 7, Named::kThree);
   harness::WriteStandardOutput(out);
