@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <forward_list>
 #include <limits>
 #include <list>
@@ -331,6 +332,8 @@ TEST(Print, UserTypesTheirOwnFormOrTheirOperatorOrNone) {
       Both(std::vector<Point>{{1, 2}}, "{(1,2)}"),
       Both(Digits{{1, 2, 3}}, "{1, 2, 3}"),
       Both(Path{{"usr", "lib"}}, "/usr/lib"),
+      // A range of paths itself, which prints through its operator<<.
+      Both(std::filesystem::path("/tmp/x"), R"("/tmp/x")"),
       Both(Opaque{1}, "{?}"),
       Both(std::vector<Opaque>{{1}, {2}}, "{{?}, {?}}"),
       Both(std::optional<Opaque>{Opaque{1}}, "{?}"),
