@@ -203,7 +203,9 @@ class Runner final : public SubBenchmarkRunner {
   // just that probe; returns whether none failed.
   bool Run(const Item& item) {
     reporter_.BenchmarkStarted({.name = item.name, .depth = item.Depth()});
-    // The first probe is made before any processor count is applied.
+    // The first probe is that of the first measurement, under its processor
+    // count: what the routine sees of Procs() must not depend on what ran
+    // before it in the process, nor on the machine.
     std::unique_ptr<BenchState> state;
     {
       const std::int64_t procs = settings_.procs.front();
@@ -213,6 +215,7 @@ class Runner final : public SubBenchmarkRunner {
       InstallCrashHandlers();
       const RunningRoutine running(item.name, display_name, "benchmark", procs,
                                    item.Depth());
+      LimitProcs(procs);
       reporter_.MeasurementStarted(StartOf(item, procs));
       state = Probe(item, procs);
       if (state->IsParent()) return EndParent(item, procs, *state, start);
