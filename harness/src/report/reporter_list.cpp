@@ -40,6 +40,14 @@ void ReporterList::TestEnded(const RoutineEnd& end) {
   for (auto& reporter : reporters_) reporter->TestEnded(end);
 }
 
+void ReporterList::TestPaused(const RoutineStart& start) {
+  for (auto& reporter : reporters_) reporter->TestPaused(start);
+}
+
+void ReporterList::TestContinued(const RoutineStart& start) {
+  for (auto& reporter : reporters_) reporter->TestContinued(start);
+}
+
 void ReporterList::BenchmarksSelected(const BenchmarkSelection& selection) {
   for (auto& reporter : reporters_) reporter->BenchmarksSelected(selection);
 }
@@ -62,6 +70,10 @@ void ReporterList::Measured(const Measurement& measurement) {
 
 void ReporterList::MeasurementEnded(const RoutineEnd& end) {
   for (auto& reporter : reporters_) reporter->MeasurementEnded(end);
+}
+
+void ReporterList::Listed(const Listing& listing) {
+  for (auto& reporter : reporters_) reporter->Listed(listing);
 }
 
 void ReporterList::RunEnded(const RunEnd& end) {
