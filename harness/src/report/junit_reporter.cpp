@@ -183,32 +183,45 @@ JunitReporter::~JunitReporter() {
 void JunitReporter::Add(const LogEntry& made) {
   std::string entry = FormatLogEntry(made.file, made.line, made.message);
   std::lock_guard lock(open_mutex_);
-  if (open_.empty()) return;
+  Open* open = Find(made.routine, made.procs);
+  if (open == nullptr) return;
   open_changing_.store(true);
-  open_.back().log += entry;
+  open->log += entry;
   open_changing_.store(false);
 }
 
-void JunitReporter::Begin(std::string name) {
-  Open open{std::move(name), Clock::now(), std::string()};
+JunitReporter::Open* JunitReporter::Find(std::string_view name,
+                                         std::int64_t procs) {
+  for (auto open = open_.rbegin(); open != open_.rend(); ++open) {
+    if (open->name == name && open->procs == procs) return &*open;
+  }
+  return nullptr;
+}
+
+void JunitReporter::Begin(std::string_view name, std::int64_t procs,
+                          std::string display) {
+  Open open{std::string(name), procs, std::move(display), Clock::now(),
+            std::string()};
   std::lock_guard lock(open_mutex_);
   open_changing_.store(true);
   open_.push_back(std::move(open));
   open_changing_.store(false);
 }
 
-JunitReporter::Open JunitReporter::Close() {
+JunitReporter::Open JunitReporter::Close(std::string_view name,
+                                         std::int64_t procs) {
   std::lock_guard lock(open_mutex_);
-  if (open_.empty()) return Open{};
+  Open* found = Find(name, procs);
+  if (found == nullptr) return Open{};
   open_changing_.store(true);
-  Open open = std::move(open_.back());
-  open_.pop_back();
+  Open open = std::move(*found);
+  open_.erase(open_.begin() + (found - open_.data()));
   open_changing_.store(false);
   return open;
 }
 
 void JunitReporter::TestStarted(const RoutineStart& start) {
-  Begin(std::string(start.name));
+  Begin(start.name, start.procs, std::string(start.name));
 }
 
 void JunitReporter::TestEnded(const RoutineEnd& end) { End(end); }
@@ -220,7 +233,7 @@ void JunitReporter::BenchmarksSelected(const BenchmarkSelection& selection) {
 void JunitReporter::MeasurementStarted(const RoutineStart& start) {
   measured_line_.clear();
   measured_properties_.clear();
-  Begin(DisplayName(start.name, start.procs));
+  Begin(start.name, start.procs, DisplayName(start.name, start.procs));
 }
 
 void JunitReporter::Measured(const Measurement& m) {
@@ -252,10 +265,10 @@ void JunitReporter::Measured(const Measurement& m) {
 void JunitReporter::MeasurementEnded(const RoutineEnd& end) { End(end); }
 
 void JunitReporter::End(const RoutineEnd& end) {
-  const Open open = Close();
+  const Open open = Close(end.name, end.procs);
   const std::string& log = open.log;
   std::string testcase;
-  OpenCase(testcase, open.name, package_path_, end.elapsed);
+  OpenCase(testcase, open.display, package_path_, end.elapsed);
   ++tests_;
   switch (end.outcome) {
     case Outcome::kFail: {
@@ -355,7 +368,7 @@ void JunitReporter::Abandon(void*, const AbruptEnd& end) {
   for (auto open = self->open_.rbegin(); open != self->open_.rend(); ++open) {
     if (used + kAbandonTailRoom >= kAbandonBufferSize) break;
     FixedText head(buffer + used, kAbandonBufferSize - kAbandonTailRoom - used);
-    OpenCase(head, open->name, self->package_path_, now - open->since);
+    OpenCase(head, open->display, self->package_path_, now - open->since);
     head.append("      <failure");
     Attribute(head, "message", reason);
     head.append(" type=\"abandoned\">");

@@ -80,16 +80,21 @@ class JunitReporter final : public Reporter, private LogSink {
 
   // A routine that started and has not ended yet.
   struct Open {
-    std::string name;
+    std::string name;  // the routine's full name, as log entries give it
+    std::int64_t procs = 1;
+    std::string display;  // its testcase's name
     Clock::time_point since;
     std::string log;  // formatted as the text report shows it
   };
   JunitReporter(int fd, std::string package_path);
 
   void Add(const LogEntry& entry) override;
-  void Begin(std::string name);
-  // Takes the innermost open routine off the list.
-  Open Close();
+  void Begin(std::string_view name, std::int64_t procs, std::string display);
+  // Takes the routine `name` under `procs` off the list, the latest of them
+  // should several be open.
+  Open Close(std::string_view name, std::int64_t procs);
+  // The latest open routine `name` under `procs`, or null; under the lock.
+  Open* Find(std::string_view name, std::int64_t procs);
   void End(const RoutineEnd& end);
   // Adds `testcase` to those gathered, and writes them when it is time.
   void AddCase(std::string_view testcase);
@@ -119,10 +124,10 @@ class JunitReporter final : public Reporter, private LogSink {
   std::string measured_line_;
   std::string measured_properties_;
 
-  // The routines running, outermost first: one, or a routine and those it
-  // started inside itself, whose events nest. A log entry, from any thread,
-  // belongs to the innermost. The abandon hook reads them only while
-  // `open_changing_` is false.
+  // The routines started and not ended, in the order they started: a
+  // routine and those it started inside itself, parallel tests side by
+  // side. A log entry, from any thread, belongs to the routine it names.
+  // The abandon hook reads them only while `open_changing_` is false.
   std::mutex open_mutex_;
   std::vector<Open> open_;
   std::atomic<bool> open_changing_{false};

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The cases of the in-flight suite (inflight_test.cpp) that need more than
+# a golden text: runs repeated, in process and isolated, whose every report
+# is read for where it filed each entry.
+#
+#   inflight_cases.sh EXECUTABLE CASE
+#
+# Each case says what it found wrong on standard output and exits 1 then.
+set -uo pipefail
+
+exe=$1
+case_name=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failed=0
+problem() { echo "$case_name: $*"; failed=1; }
+
+# The routines whose entries say "from <name>", and the test's entries read
+# back from each report as lines "<name it is filed under>|<its message>".
+owners_text() {
+  awk '/^ *--- [A-Z]+: / { name = $3 }
+       /^ *[^ -][^:]*:[0-9]+: from / { sub(/^ *[^:]*:[0-9]+: /, ""); print name "|" $0 }' "$1"
+}
+owners_annotations() {
+  sed -nE 's/^::error [^:]*title=([^:]*)::(from .*)$/\1|\2/p' "$1" |
+    sed 's/%2F/\//g'
+}
+owners_junit() {
+  local name
+  for name in $(xmllint --xpath '//testcase/@name' "$1" 2>/dev/null |
+                sed -E 's/ name="([^"]*)"/\1\n/g'); do
+    xmllint --xpath "string(//testcase[@name='$name'])" "$1" 2>/dev/null |
+      sed -nE "s|^ *[^:]*:[0-9]+: (from .*)$|$name\|\1|p"
+  done
+}
+owners_json() {
+  jq -r 'select(.action == "log" and (.message | startswith("from "))) |
+         "\(.test)|\(.message)"' "$1"
+}
+# Every entry is filed under the routine it names, and each of `names` has
+# at least one.
+check_owners() {
+  local report=$1 file=$2 name
+  shift 2
+  awk -F'|' -v report="$report" '$2 != "from " $1 {
+      print report ": \"" $2 "\" filed under " $1; bad = 1 }
+    END { exit bad }' "$file" || failed=1
+  for name in "$@"; do
+    grep -q "^$name|from $name\$" "$file" ||
+      problem "$report: nothing filed under $name"
+  done
+}
+
+case $case_name in
+  own-logs)
+    # Parallel tests and parallel subtests log at the same time, and a parent
+    # while its subtests wait; 20 runs of each mode, since which entry comes
+    # when depends on the threads.
+    names=(TestOwnLogA TestOwnLogB TestOwnLogParent TestOwnLogParent/x
+           TestOwnLogParent/y)
+    for mode in in-process isolated; do
+      flags=(-test.run='^TestOwnLog')
+      [[ $mode == isolated ]] && flags+=(-test.isolate -test.procs=4)
+      for run in $(seq 20); do
+        "$exe" "${flags[@]}" -test.junit="$work/report.xml" \
+          -test.annotate=github >"$work/out" 2>"$work/err"
+        owners_text "$work/out" >"$work/text"
+        owners_annotations "$work/err" >"$work/annotations"
+        owners_junit "$work/report.xml" >"$work/junit"
+        "$exe" "${flags[@]}" -test.v=json >"$work/json.out" 2>/dev/null
+        owners_json "$work/json.out" >"$work/json"
+        for report in text annotations junit json; do
+          check_owners "$mode run $run: $report" "$work/$report" "${names[@]}"
+        done
+        ((failed)) && break 2
+      done
+    done ;;
+  *) echo "unknown case $case_name" >&2; exit 2 ;;
+esac
+exit $failed

@@ -1,0 +1,122 @@
+// Routines that run side by side: parallel tests and parallel subtests that
+// log while their siblings log, and some that are in flight together when
+// the run ends abruptly. Each entry says whose it is ("from <full name>"),
+// so a report shows at a glance whether it filed it under the right routine.
+//
+// The end of TestInFlight/ender is chosen by ORVANE_INFLIGHT_END: "segv",
+// "exit", or anything else to hang. It waits until ORVANE_INFLIGHT_PARTIES
+// routines (itself among them) have each left a file in
+// ORVANE_INFLIGHT_DIR, which they do once they have logged: so in process
+// and across the children of an isolated run, all are in flight when it
+// ends. TestInFlight's parent leaves the file "parent" once its own entry
+// is made.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "harness/harness.h"
+#include "harness/registration.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void LogTurns(harness::TestContext& t) {
+  for (int i = 0; i < 5; ++i) {
+    t.Log("from", t.Name());
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? "" : value;
+}
+
+// Leaves this routine's file, named after it, then waits until `parties`
+// files are there (a generous bound aside).
+void Arrive(harness::TestContext& t, int parties) {
+  const std::filesystem::path dir = Setting("ORVANE_INFLIGHT_DIR");
+  std::string file = std::string(t.Name());
+  for (char& c : file) c = c == '/' ? '.' : c;
+  close(open((dir / file).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+  for (int i = 0; i < 30000; ++i) {
+    int there = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      there += entry.path().filename() != "parent" ? 1 : 0;
+    }
+    if (there >= parties) return;
+    std::this_thread::sleep_for(1ms);
+  }
+  t.Fatal("the others never came");
+}
+
+void Hang() {
+  for (;;) std::this_thread::sleep_for(1s);
+}
+
+}  // namespace
+
+HARNESS_PACKAGE("orvane/tests/inflight");
+
+HARNESS_TEST_CASE(TestOwnLogA) {
+  t.Parallel();
+  LogTurns(t);
+  t.Error("from", t.Name());
+}
+
+HARNESS_TEST_CASE(TestOwnLogB) {
+  t.Parallel();
+  LogTurns(t);
+  t.Error("from", t.Name());
+}
+
+// The parent's own entry is made while its parallel subtests wait for it.
+HARNESS_TEST_CASE(TestOwnLogParent) {
+  for (const char* name : {"x", "y"}) {
+    t.Run(name, [](harness::TestContext& child) {
+      child.Parallel();
+      LogTurns(child);
+      child.Error("from", child.Name());
+    });
+  }
+  t.Log("from", t.Name());
+}
+
+HARNESS_TEST_CASE(TestInFlight) {
+  t.Parallel();
+  const int parties = std::atoi(Setting("ORVANE_INFLIGHT_PARTIES").c_str());
+  t.Run("ender", [parties](harness::TestContext& child) {
+    child.Parallel();
+    child.Log("from", child.Name());
+    Arrive(child, parties);
+    const std::string end = Setting("ORVANE_INFLIGHT_END");
+    if (end == "segv") {
+      volatile int* nowhere = nullptr;
+      *nowhere = 1;
+    }
+    if (end == "exit") std::exit(3);
+    Hang();
+  });
+  t.Run("sleeper", [parties](harness::TestContext& child) {
+    child.Parallel();
+    child.Log("from", child.Name());
+    Arrive(child, parties);
+    Hang();
+  });
+  t.Log("from", t.Name());
+  const std::filesystem::path dir = Setting("ORVANE_INFLIGHT_DIR");
+  close(open((dir / "parent").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+}
+
+HARNESS_TEST_CASE(TestInFlightSibling) {
+  t.Parallel();
+  t.Log("from", t.Name());
+  Arrive(t, std::atoi(Setting("ORVANE_INFLIGHT_PARTIES").c_str()));
+  Hang();
+}
