@@ -76,6 +76,20 @@ case $case_name in
         ((failed)) && break 2
       done
     done ;;
+  runner-files)
+    # Given relative, the runner's files stay where the run started, though
+    # the test moved: the premature-exit marker is gone after a pass, the
+    # JUnit file and the shard acknowledgment are in the starting directory.
+    mkdir "$work/start"
+    (cd "$work/start" &&
+     TEST_PREMATURE_EXIT_FILE=marker XML_OUTPUT_FILE=report.xml \
+     TEST_SHARD_STATUS_FILE=shard TEST_TOTAL_SHARDS=1 TEST_SHARD_INDEX=0 \
+     "$exe" -test.run='^TestMovesIntoTempDir$' >"$work/out" 2>&1) ||
+      problem "the run failed: $(cat "$work/out")"
+    [[ ! -e $work/start/marker ]] || problem "the premature-exit marker stayed"
+    [[ -f $work/start/shard ]] || problem "no shard acknowledgment"
+    grep -q '<testcase name="TestMovesIntoTempDir"' "$work/start/report.xml" ||
+      problem "the JUnit file lacks the test" ;;
   *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
 exit $failed

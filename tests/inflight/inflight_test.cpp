@@ -2,6 +2,8 @@
 // log while their siblings log, and some that are in flight together when
 // the run ends abruptly. Each entry says whose it is ("from <full name>"),
 // so a report shows at a glance whether it filed it under the right routine.
+// TestMovesIntoTempDir changes the process's directory, which must not move
+// the files the run writes for its test runner.
 //
 // The end of TestInFlight/ender is chosen by ORVANE_INFLIGHT_END: "segv",
 // "exit", or anything else to hang. It waits until ORVANE_INFLIGHT_PARTIES
@@ -119,4 +121,8 @@ HARNESS_TEST_CASE(TestInFlightSibling) {
   t.Log("from", t.Name());
   Arrive(t, std::atoi(Setting("ORVANE_INFLIGHT_PARTIES").c_str()));
   Hang();
+}
+
+HARNESS_TEST_CASE(TestMovesIntoTempDir) {
+  if (chdir(t.TempDir().c_str()) != 0) t.Fatal("cannot move into TempDir");
 }

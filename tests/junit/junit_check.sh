@@ -139,6 +139,21 @@ valid "$killed"
 expect "$killed" 'count(//testcase)' 1
 expect "$killed" "string(//testcase/@name)" TestPasses
 
+# A file the system stops taking, here at a file-size limit as on a full
+# filesystem, fails the run, which says so naming the file; the file keeps
+# the cases written before it, well-formed, with counts that agree.
+limited=$work/limited.xml
+(trap '' XFSZ; ulimit -f 8
+ exec "$suite" -test.junit="$limited" -test.run='^TestPasses$' -test.count=300) \
+  2>"$work/limited.err" | cat >"$work/limited.out"
+status=${PIPESTATUS[0]}
+((status == 1)) || fail "a file cut short: exit status $status, want 1"
+grep -qxF "testing: cannot write the JUnit report: cannot write $limited in full: File too large; it keeps the test cases written before" \
+  "$work/limited.err" || fail "a file cut short: standard error is [$(cat "$work/limited.err")]"
+valid "$limited"
+counts_agree "$limited"
+expect_match "$limited" 'count(//testcase)' '^[1-9][0-9]*$'
+
 # XML_OUTPUT_FILE names the file; the flag wins over it.
 XML_OUTPUT_FILE="$work/env.xml" "$suite" -test.run=Passes >/dev/null
 valid "$work/env.xml"

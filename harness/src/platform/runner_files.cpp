@@ -5,9 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace harness::detail {
+
+std::string FromCurrentDirectory(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  char* const directory = getcwd(nullptr, 0);
+  if (directory == nullptr) return path;
+  std::string absolute = directory;
+  std::free(directory);
+  if (!absolute.ends_with('/')) absolute += '/';
+  return absolute + path;
+}
 
 bool TouchFile(const std::string& path, std::string& error) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

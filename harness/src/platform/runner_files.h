@@ -26,6 +26,12 @@ class PrematureExitMarker {
   std::string path_;
 };
 
+// `path` resolved against the current directory, or itself when it is
+// empty, absolute, or the current directory cannot be read: the runner's
+// files are resolved so once, before any test runs, so that a test that
+// changes directory cannot move them.
+std::string FromCurrentDirectory(const std::string& path);
+
 // Creates `path` if it does not exist and updates its time. Returns false
 // and sets `error` when that fails.
 bool TouchFile(const std::string& path, std::string& error);

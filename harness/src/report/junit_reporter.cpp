@@ -1,6 +1,7 @@
 #include "junit_reporter.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "abrupt_end.h"
 #include "bench_format.h"
+#include "report_stream.h"
 #include "result_line.h"
 #include "xml_text.h"
 
@@ -31,35 +33,39 @@ constexpr std::size_t kAbandonTailRoom = 1024;
 
 std::atomic<JunitReporter*> active{nullptr};
 
-// pwrite(2) until done; a report file that fails mid-run is given up on, as
-// every other report write is.
-void WriteAt(int fd, std::string_view text, off_t at) {
+// pwrite(2) until done. Returns 0, or the errno of the write that failed
+// (ENOSPC for one that wrote nothing): the file is cut short there.
+int WriteAt(int fd, std::string_view text, off_t at) {
   while (!text.empty()) {
     const ssize_t written = pwrite(fd, text.data(), text.size(), at);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written < 0) return errno;
+    if (written == 0) return ENOSPC;
     text.remove_prefix(static_cast<std::size_t>(written));
     at += written;
   }
+  return 0;
 }
 
-// `first` then `second` at `at`, in one call when the system takes both.
-void WriteTwoAt(int fd, std::string_view first, std::string_view second,
-                off_t at) {
+// `first` then `second` at `at`, in one call when the system takes both;
+// returns as WriteAt does.
+int WriteTwoAt(int fd, std::string_view first, std::string_view second,
+               off_t at) {
   iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
                     {const_cast<char*>(second.data()), second.size()}};
   ssize_t written = 0;
   do {
     written = pwritev(fd, parts, 2, at);
   } while (written < 0 && errno == EINTR);
-  if (written < 0) return;
+  if (written < 0) return errno;
   const auto done = static_cast<std::size_t>(written);
   if (done < first.size()) {
-    WriteAt(fd, first.substr(done), at + written);
-    WriteAt(fd, second, at + static_cast<off_t>(first.size()));
-  } else {
-    WriteAt(fd, second.substr(done - first.size()), at + written);
+    if (const int error = WriteAt(fd, first.substr(done), at + written)) {
+      return error;
+    }
+    return WriteAt(fd, second, at + static_cast<off_t>(first.size()));
   }
+  return WriteAt(fd, second.substr(done - first.size()), at + written);
 }
 
 template <typename Out>
@@ -145,7 +151,7 @@ std::unique_ptr<JunitReporter> JunitReporter::Start(
     return nullptr;
   }
   std::unique_ptr<JunitReporter> reporter(
-      new JunitReporter(fd, std::string(package_path)));
+      new JunitReporter(fd, path, std::string(package_path)));
   std::string head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite";
   Attribute(head, "name", reporter->package_path_);
@@ -158,8 +164,11 @@ std::unique_ptr<JunitReporter> JunitReporter::Start(
   head += ">\n";
   reporter->cases_end_ = static_cast<off_t>(head.size());
   head += kClosing;
-  WriteAt(fd, head, 0);
-  reporter->WriteCounts(0);
+  if (const int failed = WriteAt(fd, head, 0)) {
+    error = "cannot write " + path + ": " + std::strerror(failed);
+    return nullptr;
+  }
+  reporter->WriteCounts({});
   // Room for a routine and a few levels inside it, so that starting one
   // rarely moves the list under the abandon hook.
   reporter->open_.reserve(8);
@@ -168,9 +177,12 @@ std::unique_ptr<JunitReporter> JunitReporter::Start(
   return reporter;
 }
 
-JunitReporter::JunitReporter(int fd, std::string package_path)
+JunitReporter::JunitReporter(int fd, const std::string& path,
+                             std::string package_path)
     : fd_(fd),
       package_path_(std::move(package_path)),
+      failure_head_("testing: cannot write the JUnit report: cannot write " +
+                    path + " in full: "),
       start_(Clock::now()),
       abandon_buffer_(new char[kAbandonBufferSize]) {}
 
@@ -269,10 +281,10 @@ void JunitReporter::End(const RoutineEnd& end) {
   const std::string& log = open.log;
   std::string testcase;
   OpenCase(testcase, open.display, package_path_, end.elapsed);
-  ++tests_;
+  Counts counts{.tests = 1};
   switch (end.outcome) {
     case Outcome::kFail: {
-      ++failures_;
+      counts.failures = 1;
       const std::string_view message = LastEntry(log);
       testcase += "      <failure";
       Attribute(testcase, "message", message.empty() ? "failed" : message);
@@ -282,7 +294,7 @@ void JunitReporter::End(const RoutineEnd& end) {
       break;
     }
     case Outcome::kSkip:
-      ++skipped_;
+      counts.skipped = 1;
       testcase += "      <skipped";
       Attribute(testcase, "message", LastEntry(log));
       testcase += "/>\n";
@@ -298,18 +310,28 @@ void JunitReporter::End(const RoutineEnd& end) {
       break;
   }
   testcase += "    </testcase>\n";
-  AddCase(testcase);
+  AddCase(testcase, counts);
 }
 
 void JunitReporter::RunEnded(const RunEnd&) {
   WriteGathered();
-  WriteCounts(0);
+  WriteCounts({});
 }
 
-void JunitReporter::AddCase(std::string_view testcase) {
+std::string JunitReporter::WriteFailure() {
+  const int error = write_error_.load();
+  if (error == 0) return "";
+  std::string failure = failure_head_.substr(sizeof "testing: " - 1);
+  failure += std::strerror(error);
+  failure += "; it keeps the test cases written before";
+  return failure;
+}
+
+void JunitReporter::AddCase(std::string_view testcase, Counts counts) {
   gathered_changing_.store(true);
   gathered_ += testcase;
   gathered_changing_.store(false);
+  gathered_counts_ += counts;
   if (gathered_.size() >= kBatchBytes ||
       Clock::now() - last_write_ >= kBatchTime) {
     WriteGathered();
@@ -317,30 +339,51 @@ void JunitReporter::AddCase(std::string_view testcase) {
 }
 
 void JunitReporter::WriteGathered() {
-  // The cases and the closing tags go where the closing tags were; the file
-  // only grows, so nothing is left behind them.
-  WriteTwoAt(fd_, gathered_, kClosing, cases_end_);
-  cases_end_ += static_cast<off_t>(gathered_.size());
+  if (WriteCases(gathered_)) written_counts_ += gathered_counts_;
+  gathered_counts_ = {};
   gathered_changing_.store(true);
   gathered_.clear();
   gathered_changing_.store(false);
   last_write_ = Clock::now();
 }
 
-void JunitReporter::WriteCounts(std::uint64_t extra_failure) {
+bool JunitReporter::WriteCases(std::string_view cases) {
+  if (write_error_.load() != 0) return false;
+  // The cases and the closing tags go where the closing tags were; the file
+  // only grows, so nothing is left behind them.
+  const int error = WriteTwoAt(fd_, cases, kClosing, cases_end_);
+  if (error == 0) {
+    cases_end_ += static_cast<off_t>(cases.size());
+    return true;
+  }
+  // Cut short: back to the cases written before and their closing tags,
+  // which rewrite bytes the file held already.
+  if (ftruncate(fd_, cases_end_ + static_cast<off_t>(kClosing.size())) == 0) {
+    WriteAt(fd_, kClosing, cases_end_);
+  }
+  write_error_.store(error);
+  return false;
+}
+
+void JunitReporter::WriteCounts(Counts extra) {
+  const Counts all = written_counts_ + extra;
   char storage[kCountsRoom];
   FixedText counts(storage, sizeof storage);
   counts.append(" tests=\"");
-  AppendDecimal(counts, tests_ + extra_failure);
+  AppendDecimal(counts, all.tests);
   counts.append("\" failures=\"");
-  AppendDecimal(counts, failures_ + extra_failure);
+  AppendDecimal(counts, all.failures);
   counts.append("\" errors=\"0\" skipped=\"");
-  AppendDecimal(counts, skipped_);
+  AppendDecimal(counts, all.skipped);
   counts.append("\" time=\"");
   AppendSeconds(counts, Clock::now() - start_);
   counts.append("\"");
   while (counts.size() < kCountsRoom) counts.append(" ");
-  WriteAt(fd_, counts.view(), counts_at_);
+  // Over the spaces kept for them: a write that needs no room.
+  if (const int error = WriteAt(fd_, counts.view(), counts_at_)) {
+    int none = 0;
+    write_error_.compare_exchange_strong(none, error);
+  }
 }
 
 // Runs in a signal handler, on the watchdog's thread or in an exit handler:
@@ -349,40 +392,46 @@ void JunitReporter::Abandon(void*, const AbruptEnd& end) {
   const std::string_view reason = end.reason;
   JunitReporter* self = active.load();
   if (self == nullptr) return;
-  if (!self->gathered_changing_.load() && !self->gathered_.empty()) {
-    WriteTwoAt(self->fd_, self->gathered_, kClosing, self->cases_end_);
-    self->cases_end_ += static_cast<off_t>(self->gathered_.size());
+  if (!self->gathered_changing_.load() && !self->gathered_.empty() &&
+      self->WriteCases(self->gathered_)) {
+    self->written_counts_ += self->gathered_counts_;
   }
   // Routines caught starting or ending, or logging, are left out rather
   // than read torn.
-  if (self->open_changing_.load() || self->open_.empty()) {
-    self->WriteCounts(0);
-    return;
+  Counts abandoned;
+  if (!self->open_changing_.load() && !self->open_.empty()) {
+    // Each open routine fails for the reason, the innermost first, as its
+    // case would have come had it ended. Each case's closing tags fit in the
+    // room kept back, whatever its log took.
+    char* const buffer = self->abandon_buffer_.get();
+    std::size_t used = 0;
+    const auto now = Clock::now();
+    for (auto open = self->open_.rbegin(); open != self->open_.rend(); ++open) {
+      if (used + kAbandonTailRoom >= kAbandonBufferSize) break;
+      FixedText head(buffer + used,
+                     kAbandonBufferSize - kAbandonTailRoom - used);
+      OpenCase(head, open->display, self->package_path_, now - open->since);
+      head.append("      <failure");
+      Attribute(head, "message", reason);
+      head.append(" type=\"abandoned\">");
+      AppendXml(head, open->log, XmlContext::kText);
+      used += head.size();
+      FixedText tail(buffer + used, kAbandonBufferSize - used);
+      tail.append("</failure>\n    </testcase>\n");
+      used += tail.size();
+      ++abandoned.tests;
+      ++abandoned.failures;
+    }
+    if (!self->WriteCases(std::string_view(buffer, used))) abandoned = {};
   }
-  // Each open routine fails for the reason, the innermost first, as its
-  // case would have come had it ended. Each case's closing tags fit in the
-  // room kept back, whatever its log took.
-  char* const buffer = self->abandon_buffer_.get();
-  std::size_t used = 0;
-  const auto now = Clock::now();
-  for (auto open = self->open_.rbegin(); open != self->open_.rend(); ++open) {
-    if (used + kAbandonTailRoom >= kAbandonBufferSize) break;
-    FixedText head(buffer + used, kAbandonBufferSize - kAbandonTailRoom - used);
-    OpenCase(head, open->display, self->package_path_, now - open->since);
-    head.append("      <failure");
-    Attribute(head, "message", reason);
-    head.append(" type=\"abandoned\">");
-    AppendXml(head, open->log, XmlContext::kText);
-    used += head.size();
-    FixedText tail(buffer + used, kAbandonBufferSize - used);
-    tail.append("</failure>\n    </testcase>\n");
-    used += tail.size();
+  self->WriteCounts(abandoned);
+  if (const int error = self->write_error_.load()) {
+    const std::string_view head = self->failure_head_;
+    const char* const description = strerrordesc_np(error);
+    WriteAtEnd(STDERR_FILENO, head);
+    WriteAtEnd(STDERR_FILENO, description == nullptr ? "error" : description);
+    WriteAtEnd(STDERR_FILENO, "\n");
   }
-  FixedText closing(buffer + used, kAbandonBufferSize - used);
-  closing.append(kClosing);
-  used += closing.size();
-  WriteAt(self->fd_, std::string_view(buffer, used), self->cases_end_);
-  self->WriteCounts(self->open_.size());
 }
 
 }  // namespace harness::detail

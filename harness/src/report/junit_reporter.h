@@ -14,11 +14,12 @@
 //
 // One testcase per test run and per benchmark measurement, in the order they
 // ended; a routine started inside another (a subtest) gets its own, before
-// its parent's. A failed one holds a failure with its log, a skipped one a
-// skipped element with the reason it logged last; a passing test's log goes to
-// system-out. A measured benchmark carries its figures as properties (n,
-// ns_per_op, and bytes_per_op and allocs_per_op when memory was measured)
-// and its result line in system-out. Times are in seconds.
+// its parent's, and each log entry goes to the routine it names. A failed one
+// holds a failure with its log, a skipped one a skipped element with the reason
+// it logged last; a passing test's log goes to system-out. A measured benchmark
+// carries its figures as properties (n, ns_per_op, and bytes_per_op and
+// allocs_per_op when memory was measured) and its result line in system-out.
+// Times are in seconds.
 //
 // The file is a well-formed document at every moment, not only at the end.
 // Finished testcases are written at the end of the cases together with the
@@ -27,12 +28,19 @@
 // of the run. So that a suite of many short tests does not pay a write for
 // each, the cases are gathered and written once kBatchTime has passed since
 // the last write or kBatchBytes have gathered. A run cut short
-// (abrupt_end.h) writes what was gathered, then, for the routine that was
-// running, a testcase with a failure whose message is the reason and whose
-// text is the log so far, and the counts; so a fatal signal, a timeout or
+// (abrupt_end.h) writes what was gathered, then, for each routine started
+// and not ended, a testcase with a failure whose message is the reason and
+// whose text is the log so far, and the counts; so a fatal signal, a timeout or
 // exit() inside a test still leaves a well-formed file that names the test.
 // A run killed outright (SIGKILL) keeps the cases written before, in a
 // well-formed file.
+//
+// Every write is checked; none is synced (fsync), since the file is to be
+// whole whenever the process ends, not the machine. A write that fails or is
+// cut short (a full filesystem, a size limit) takes the file back to the
+// cases written before and their closing tags, which rewrites bytes the file
+// held already, and no case is written after it; the counts then count
+// those cases, and WriteFailure says so.
 #ifndef HARNESS_SRC_REPORT_JUNIT_REPORTER_H_
 #define HARNESS_SRC_REPORT_JUNIT_REPORTER_H_
 
@@ -74,9 +82,21 @@ class JunitReporter final : public Reporter, private LogSink {
   void Measured(const Measurement& measurement) override;
   void MeasurementEnded(const RoutineEnd& end) override;
   void RunEnded(const RunEnd& end) override;
+  std::string WriteFailure() override;
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  struct Counts {
+    std::uint64_t tests = 0;
+    std::uint64_t failures = 0;
+    std::uint64_t skipped = 0;
+    Counts operator+(const Counts& other) const {
+      return {tests + other.tests, failures + other.failures,
+              skipped + other.skipped};
+    }
+    Counts& operator+=(const Counts& other) { return *this = *this + other; }
+  };
 
   // A routine that started and has not ended yet.
   struct Open {
@@ -86,7 +106,7 @@ class JunitReporter final : public Reporter, private LogSink {
     Clock::time_point since;
     std::string log;  // formatted as the text report shows it
   };
-  JunitReporter(int fd, std::string package_path);
+  JunitReporter(int fd, const std::string& path, std::string package_path);
 
   void Add(const LogEntry& entry) override;
   void Begin(std::string_view name, std::int64_t procs, std::string display);
@@ -96,16 +116,25 @@ class JunitReporter final : public Reporter, private LogSink {
   // The latest open routine `name` under `procs`, or null; under the lock.
   Open* Find(std::string_view name, std::int64_t procs);
   void End(const RoutineEnd& end);
-  // Adds `testcase` to those gathered, and writes them when it is time.
-  void AddCase(std::string_view testcase);
+  // Adds `testcase`, which counts as `counts`, to those gathered, and
+  // writes them when it is time.
+  void AddCase(std::string_view testcase, Counts counts);
   // Writes the gathered cases after those written, with the closing tags.
   void WriteGathered();
-  void WriteCounts(std::uint64_t extra_failure);
+  // Writes `cases` after those written, with the closing tags; returns
+  // whether they were written. A write that fails or is cut short leaves
+  // the file as it was, the cases written before and the closing tags, and
+  // no case is written after it. Async-signal-safe.
+  bool WriteCases(std::string_view cases);
+  // The counts of the cases written, and `extra` more, in the room kept.
+  void WriteCounts(Counts extra);
   // The abandon hook: finishes the file for the routine that was running.
   static void Abandon(void*, const AbruptEnd& end);
 
   const int fd_;
   const std::string package_path_;
+  // The start of the line that says the file could not be written.
+  const std::string failure_head_;
   const Clock::time_point start_;
   off_t counts_at_ = 0;  // where the room for the counts begins
   off_t cases_end_ = 0;  // where the next testcase goes
@@ -113,11 +142,12 @@ class JunitReporter final : public Reporter, private LogSink {
   // harness's thread changes them, so that the abandon hook leaves them.
   std::string gathered_;
   std::atomic<bool> gathered_changing_{false};
+  Counts gathered_counts_;
+  Counts written_counts_;
   // Left at the clock's epoch, so that the first case is written at once.
   Clock::time_point last_write_;
-  std::uint64_t tests_ = 0;
-  std::uint64_t failures_ = 0;
-  std::uint64_t skipped_ = 0;
+  // The errno of the first write that failed, or 0.
+  std::atomic<int> write_error_{0};
   int name_width_ = 0;
   // The measured routine's result line and its figures as properties,
   // empty until Measured.

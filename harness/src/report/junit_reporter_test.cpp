@@ -49,19 +49,32 @@ RoutineEnd Ended(std::string_view name, Outcome outcome) {
 }
 
 // A routine may start others inside itself (subtests): each gets its own
-// case, the inner one first, and each log entry belongs to the routine
-// that was innermost when it was made.
+// case, the inner one first, and each log entry belongs to the routine it
+// names, whichever is innermost.
 TEST_F(JunitReporterTest, NestedRoutinesEachGetTheirOwnCaseAndLog) {
   std::string error;
   auto junit = JunitReporter::Start(path_, "pkg", error);
   ASSERT_NE(junit, nullptr) << error;
   LogSink& log = *junit->LiveLog();
   junit->TestStarted({.name = "TestOuter"});
-  log.Add({.file = "a_test.cpp", .line = 1, .message = "outer before\n"});
+  log.Add({.routine = "TestOuter",
+           .file = "a_test.cpp",
+           .line = 1,
+           .message = "outer before\n"});
   junit->TestStarted({.name = "TestOuter/inner"});
-  log.Add({.file = "a_test.cpp", .line = 2, .message = "inner\n"});
+  log.Add({.routine = "TestOuter/inner",
+           .file = "a_test.cpp",
+           .line = 2,
+           .message = "inner\n"});
+  log.Add({.routine = "TestOuter",
+           .file = "a_test.cpp",
+           .line = 3,
+           .message = "outer while inner runs\n"});
   junit->TestEnded(Ended("TestOuter/inner", Outcome::kFail));
-  log.Add({.file = "a_test.cpp", .line = 3, .message = "outer after\n"});
+  log.Add({.routine = "TestOuter",
+           .file = "a_test.cpp",
+           .line = 4,
+           .message = "outer after\n"});
   junit->TestEnded(Ended("TestOuter", Outcome::kFail));
   junit->RunEnded({.passed = false});
 
@@ -73,10 +86,44 @@ TEST_F(JunitReporterTest, NestedRoutinesEachGetTheirOwnCaseAndLog) {
   EXPECT_NE(inner.find("a_test.cpp:2: inner"), std::string::npos) << inner;
   EXPECT_EQ(inner.find("outer"), std::string::npos) << inner;
   EXPECT_NE(outer.find("a_test.cpp:1: outer before"), std::string::npos);
-  EXPECT_NE(outer.find("a_test.cpp:3: outer after"), std::string::npos);
+  EXPECT_NE(outer.find("a_test.cpp:3: outer while"), std::string::npos);
+  EXPECT_NE(outer.find("a_test.cpp:4: outer after"), std::string::npos);
   EXPECT_EQ(outer.find("a_test.cpp:2"), std::string::npos) << outer;
   EXPECT_NE(text.find(" tests=\"2\" failures=\"2\""), std::string::npos);
   EXPECT_TRUE(text.ends_with("  </testsuite>\n</testsuites>\n"));
+}
+
+// Parallel tests are open side by side and end in any order; each keeps the
+// entries that name it, wherever it is in the list.
+TEST_F(JunitReporterTest, SideBySideRoutinesEndInAnyOrderWithTheirOwnLogs) {
+  std::string error;
+  auto junit = JunitReporter::Start(path_, "pkg", error);
+  ASSERT_NE(junit, nullptr) << error;
+  LogSink& log = *junit->LiveLog();
+  for (const char* name : {"TestA", "TestB", "TestC"}) {
+    junit->TestStarted({.name = name});
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (const char* name : {"TestC", "TestA", "TestB"}) {
+      log.Add({.routine = name, .file = name, .line = i + 1, .message = "x\n"});
+    }
+  }
+  for (const char* name : {"TestB", "TestA", "TestC"}) {
+    junit->TestEnded(Ended(name, Outcome::kFail));
+  }
+  junit->RunEnded({.passed = false});
+
+  const std::string text = Written();
+  for (const std::string name : {"TestA", "TestB", "TestC"}) {
+    const std::string testcase = Case(text, name);
+    for (const std::string other : {"TestA", "TestB", "TestC"}) {
+      for (int line = 1; line <= 3; ++line) {
+        const std::string entry = other + ":" + std::to_string(line) + ": x";
+        EXPECT_EQ(testcase.find(entry) != std::string::npos, other == name)
+            << name << " and " << entry;
+      }
+    }
+  }
 }
 
 // Cut short inside a nested routine, every open routine fails with the
@@ -89,8 +136,10 @@ TEST_F(JunitReporterTest, AbandonedInsideANestedRoutineFailsEveryOpenOne) {
   junit->TestEnded(Ended("TestBefore", Outcome::kPass));
   junit->TestStarted({.name = "TestOuter"});
   junit->TestStarted({.name = "TestOuter/inner"});
-  junit->LiveLog()->Add(
-      {.file = "a_test.cpp", .line = 9, .message = "last words\n"});
+  junit->LiveLog()->Add({.routine = "TestOuter/inner",
+                         .file = "a_test.cpp",
+                         .line = 9,
+                         .message = "last words\n"});
   AbruptEnd end;
   end.reason = "fatal signal SIGSEGV";
   RunFinishHooks(end);

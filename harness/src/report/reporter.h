@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "log_sink.h"
@@ -155,6 +156,11 @@ class Reporter {
 
   // The verdict, the last event of a run that was not abandoned.
   virtual void RunEnded(const RunEnd&) {}
+
+  // After RunEnded, why a report written to a file could not be written in
+  // full: a line without a line feed that names the file and the reason.
+  // Empty when it was, and for the reports that go to a stream.
+  virtual std::string WriteFailure() { return {}; }
 };
 
 }  // namespace harness::detail

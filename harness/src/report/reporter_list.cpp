@@ -80,4 +80,12 @@ void ReporterList::RunEnded(const RunEnd& end) {
   for (auto& reporter : reporters_) reporter->RunEnded(end);
 }
 
+std::string ReporterList::WriteFailure() {
+  for (auto& reporter : reporters_) {
+    std::string failure = reporter->WriteFailure();
+    if (!failure.empty()) return failure;
+  }
+  return "";
+}
+
 }  // namespace harness::detail

@@ -39,6 +39,8 @@ class ReporterList final : public Reporter, private LogSink {
   void MeasurementEnded(const RoutineEnd& end) override;
   void Listed(const Listing& listing) override;
   void RunEnded(const RunEnd& end) override;
+  // The first report's that is not empty.
+  std::string WriteFailure() override;
 
  private:
   void Add(const LogEntry& entry) override;

@@ -125,8 +125,8 @@ std::unique_ptr<Reporter> MakeReporter(std::unique_ptr<Reporter> first,
                                        const TestEnvironment& environment,
                                        std::string_view package_path) {
   if (!options.child_token.empty()) return first;
-  const std::string& junit_path =
-      !options.junit.empty() ? options.junit : environment.xml_output_file;
+  const std::string junit_path = FromCurrentDirectory(
+      !options.junit.empty() ? options.junit : environment.xml_output_file);
   if (junit_path.empty() && !options.annotate_github) {
     return first;
   }
@@ -207,9 +207,12 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
     WriteError("testing: " + error + "\n");
     return kStatusBadCommandLine;
   }
-  const PrematureExitMarker marker(environment->premature_exit_file, error);
+  // The runner's files are resolved against the starting directory here,
+  // before any test runs (the JUnit file in MakeReporter).
+  const PrematureExitMarker marker(
+      FromCurrentDirectory(environment->premature_exit_file), error);
   if (environment->shard && !environment->shard_status_file.empty()) {
-    TouchFile(environment->shard_status_file, error);
+    TouchFile(FromCurrentDirectory(environment->shard_status_file), error);
   }
   if (!error.empty()) {
     WriteError("testing: " + error + "\n");
@@ -312,6 +315,10 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
   if (ContextLink::LateCallSeen()) passed = false;
   open_run.Close();
   reporter->RunEnded({.passed = passed});
+  if (const std::string failure = reporter->WriteFailure(); !failure.empty()) {
+    WriteError("testing: " + failure + "\n");
+    return kStatusFailed;
+  }
   return passed ? 0 : kStatusFailed;
 }
 
