@@ -160,7 +160,7 @@ TABLE
     mkfifo "$work/fifo"
     for run in sigterm exit pass; do
       case $run in
-        sigterm) test=TestThreadFloodsThenHangs status=143 last='"output"' ;;
+        sigterm) test=TestThreadFloodsThenHangs status=143 last='"verdict"' ;;
         exit) test=TestThreadFloodsThenExits status=1 last='"verdict"' ;;
         pass) test=TestPrintsALotAndPasses status=0 last='"verdict"' ;;
       esac
@@ -216,14 +216,17 @@ TABLE
 
   timeout-many-runs-verbose)
     # The RUN and PASS lines of a test repeated until the deadline strictly
-    # alternate: none is lost or doubled.
+    # alternate: none is lost or doubled; then the last words, a FAIL line
+    # for the round in flight, if one is, and the verdict.
     for run in $(seq 20); do
       "$exe" -test.v -test.run='^TestPass$' -test.count=100000000 \
         -test.timeout=30ms >"$work/out" 2>"$work/err"
       expect_status $? 2
       awk '
-        /^=== RUN   TestPass$/ { if (open) { bad = NR; exit } open = 1; next }
-        /^--- PASS: TestPass / { if (!open) { bad = NR; exit } open = 0; next }
+        /^=== RUN   TestPass$/ { if (open || ended) { bad = NR; exit } open = 1; next }
+        /^--- PASS: TestPass / { if (!open || ended) { bad = NR; exit } open = 0; next }
+        /^--- FAIL: TestPass / { if (!open || ended) { bad = NR; exit } open = 0; ended = 1; next }
+        /^FAIL$/ { if (verdict) { bad = NR; exit } ended = verdict = 1; next }
         { bad = NR; exit }
         END { if (bad) { print "line " bad; exit 1 } }' "$work/out" >"$work/bad" ||
         problem "run $run: out of step at $(cat "$work/bad")"

@@ -10,6 +10,7 @@ set -uo pipefail
 
 exe=$1
 case_name=$2
+here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -75,6 +76,83 @@ case $case_name in
         done
         ((failed)) && break 2
       done
+    done ;;
+  abrupt-ends)
+    # The run ends while two parallel tests, and two parallel subtests of one
+    # of them, are in flight: by a crash, exit, -test.timeout or SIGTERM,
+    # each 5 times, with the text or the JSON report and the JUnit file.
+    # Every report fails every one of them, with its log so far.
+    names=(TestInFlight TestInFlight/ender TestInFlight/sleeper
+           TestInFlightSibling)
+    ends=(segv exit timeout sigterm)
+    for run in $(seq 20); do
+      end=${ends[(run - 1) % 4]}
+      stdout=text
+      (((run - 1) / 4 % 2)) && stdout=json
+      dir=$work/dir.$run
+      mkdir "$dir"
+      args=(-test.run='^TestInFlight' -test.junit="$work/report.xml")
+      [[ $stdout == json ]] && args+=(-test.v=json)
+      case $end in
+        segv) status=2 reason='^fatal signal SIGSEGV' ;;
+        exit) status=1 reason='^the process exited' ;;
+        timeout) status=2 reason='^tests timed out after 3s$'
+          args+=(-test.timeout=3s) ;;
+        sigterm) status=143 reason='^signal SIGTERM' ;;
+      esac
+      ORVANE_INFLIGHT_DIR=$dir ORVANE_INFLIGHT_PARTIES=3 \
+        ORVANE_INFLIGHT_END=$end "$exe" "${args[@]}" \
+        >"$work/out" 2>"$work/err" &
+      pid=$!
+      if [[ $end == sigterm ]]; then
+        for _ in $(seq 300); do
+          (($(ls "$dir" | wc -l) == 4)) && break
+          sleep 0.1
+        done
+        kill -TERM "$pid"
+      fi
+      wait "$pid"
+      got=$?
+      at="run $run ($end, $stdout)"
+      ((got == status)) || problem "$at: exit status $got, want $status"
+      for name in "${names[@]}"; do
+        testcase="//testcase[@name='$name']"
+        [[ $(xmllint --xpath "string($testcase/failure/@message)" \
+               "$work/report.xml" 2>/dev/null) =~ $reason ]] ||
+          problem "$at: junit: $name has no failure for the reason"
+        xmllint --xpath "string($testcase/failure)" "$work/report.xml" \
+            2>/dev/null | grep -q ": from $name\$" ||
+          problem "$at: junit: $name has no log"
+      done
+      if [[ $stdout == text ]]; then
+        owners_text "$work/out" >"$work/text"
+        check_owners "$at: text" "$work/text" "${names[@]}"
+        for name in "${names[@]}"; do
+          grep -qE "^ *--- FAIL: $name \(" "$work/out" ||
+            problem "$at: text: no FAIL line for $name"
+        done
+        [[ $(tail -n 1 "$work/out") == FAIL ]] || problem "$at: text: no verdict"
+      else
+        jq -s -e -L "$here/../json" 'include "events"; map(valid) | well_ordered' \
+          "$work/out" >/dev/null 2>"$work/jq.err" ||
+          problem "$at: json: $(head -c 300 "$work/jq.err")"
+        for name in "${names[@]}"; do
+          jq -e --arg name "$name" -s 'any(.[]; .action == "log" and
+              .test == $name and (.message | endswith("from " + $name)))
+            and any(.[]; .action == "end" and .test == $name and
+              .outcome == "fail")' "$work/out" >/dev/null ||
+            problem "$at: json: $name lacks its log or its failing end"
+        done
+        jq -e -s '.[-1].action == "verdict" and .[-1].outcome == "fail"' \
+          "$work/out" >/dev/null || problem "$at: json: no failing verdict"
+      fi
+      if [[ $end == timeout ]]; then
+        for name in TestInFlight TestInFlightSibling; do
+          grep -qE "^testing: $name was running for " "$work/err" ||
+            problem "$at: the timeout does not name $name"
+        done
+      fi
+      ((failed)) && break
     done ;;
   runner-files)
     # Given relative, the runner's files stay where the run started, though

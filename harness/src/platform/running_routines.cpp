@@ -130,19 +130,54 @@ std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity) {
     routines[at] = routine;
     ++count;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    for (std::size_t j = 0; j < count; ++j) {
-      const RoutineInFlight& inner = routines[j];
-      const std::string_view outer = routines[i].name;
-      if (inner.depth == routines[i].depth + 1 &&
-          inner.name.size() > outer.size() &&
-          inner.name.substr(0, outer.size()) == outer &&
-          inner.name[outer.size()] == '/') {
+  // Each routine's parent, by index, or -1 when it has none in flight.
+  int parents[kMaxRoutinesInFlight];
+  for (std::size_t j = 0; j < count; ++j) {
+    parents[j] = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (ParentOf(routines[i], routines[j])) {
+        parents[j] = static_cast<int>(i);
         routines[i].has_child = true;
       }
     }
   }
+  // As a tree: each routine right after its parent and its elder siblings'
+  // trees, siblings and the roots in the order they began.
+  static RoutineInFlight sorted[kMaxRoutinesInFlight];
+  std::size_t placed = 0;
+  int path[kMaxRoutinesInFlight];
+  std::size_t height = 0;
+  bool done[kMaxRoutinesInFlight] = {};
+  for (std::size_t root = 0; root < count; ++root) {
+    if (done[root] || parents[root] >= 0) continue;
+    path[height++] = static_cast<int>(root);
+    done[root] = true;
+    sorted[placed++] = routines[root];
+    while (height > 0) {
+      const int top = path[height - 1];
+      std::size_t next = 0;
+      while (next < count && (done[next] || parents[next] != top)) ++next;
+      if (next == count) {
+        --height;
+        continue;
+      }
+      done[next] = true;
+      sorted[placed++] = routines[next];
+      path[height++] = static_cast<int>(next);
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!done[i]) sorted[placed++] = routines[i];
+  }
+  for (std::size_t i = 0; i < placed; ++i) routines[i] = sorted[i];
   return count;
+}
+
+bool ParentOf(const RoutineInFlight& outer, const RoutineInFlight& inner) {
+  return inner.depth == outer.depth + 1 && inner.kind == outer.kind &&
+         inner.name.size() > outer.name.size() &&
+         inner.name.substr(0, outer.name.size()) == outer.name &&
+         inner.name[outer.name.size()] == '/' && inner.procs == outer.procs;
 }
 
 bool GetsEndEntry(const RoutineInFlight& routine, const RoutineInFlight* all,

@@ -57,11 +57,15 @@ class RunningRoutine {
   int slot_;  // -1 when the table was full
 };
 
-// The routines in flight, in the order they began to run, at most
-// `capacity` of them, into `routines`; returns how many. The names are
-// copies that stay readable until the next call, which the end makes one
-// at a time. Async-signal-safe.
+// The routines in flight, at most `capacity` of them, into `routines`, as
+// a tree: each right after its parent, siblings and registered routines in
+// the order they began to run; returns how many. The names are copies that
+// stay readable until the next call, which the end makes one at a time.
+// Async-signal-safe.
 std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity);
+
+// Whether `inner` runs as a child of `outer`.
+bool ParentOf(const RoutineInFlight& outer, const RoutineInFlight& inner);
 
 // The most routines that can be in flight and named at once.
 inline constexpr std::size_t kMaxRoutinesInFlight = 256;

@@ -11,6 +11,7 @@
 #include "json_writer.h"
 #include "report_stream.h"
 #include "running_routines.h"
+#include "xml_text.h"
 
 namespace harness::detail {
 
@@ -74,6 +75,12 @@ void JsonReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   if (self.capture_ != nullptr) {
     self.capture_->DrainAtEnd(&JsonReporter::OutputAtEnd, &self);
   }
+  self.WriteEndEvents(
+      end,
+      [](void*, std::string_view line) {
+        WriteAtEnd(ReportDescriptor(), line);
+      },
+      nullptr);
 }
 
 void JsonReporter::OutputAtEnd(void* report, std::string_view text) {
@@ -117,44 +124,243 @@ void JsonReporter::PrepareOutputHead() {
 }
 
 void JsonReporter::WriteExitEvents(const AbruptEnd& end) {
-  JsonReporter& self = *this;
-  static RoutineInFlight in_flight[kMaxRoutinesInFlight];
-  const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
-  const std::int64_t now = MonotonicNanoseconds();
   // The queue's thread stops; the events queued go out first.
   queue_->TakeOverAtEnd();
-  self.capture_->SyncedAtEnd([&] {
-    for (auto routine = self.running_.rbegin(); routine != self.running_.rend();
-         ++routine) {
-      const RoutineInFlight* found = nullptr;
-      for (std::size_t i = 0; i < count; ++i) {
-        if (in_flight[i].name == routine->name &&
-            in_flight[i].procs == routine->procs &&
-            in_flight[i].kind == routine->kind) {
-          found = &in_flight[i];
-        }
-      }
-      if (found != nullptr && GetsEndEntry(*found, in_flight, count)) {
-        const std::string message =
-            std::string(end.call) + " called during the " +
-            std::string(routine->kind) + "; the run ends here";
-        self.Write("log", *routine, [&](JsonObject& event) {
-          event.String("message", message);
-        });
-      }
-      const std::chrono::nanoseconds elapsed(
-          found == nullptr ? 0 : now - found->start_ns);
-      self.Write("end", *routine, [&](JsonObject& event) {
-        event.String("outcome", "fail").Number("seconds", Seconds(elapsed));
-      });
-    }
-    self.running_.clear();
-    self.PrepareOutputHead();
-    const auto elapsed = std::chrono::steady_clock::now() - self.start_;
-    self.Write("verdict", {}, [&](JsonObject& event) {
-      event.String("outcome", "fail").Number("seconds", Seconds(elapsed));
-    });
+  capture_->SyncedAtEnd([&] {
+    WriteEndEvents(
+        end,
+        [](void* context, std::string_view line) {
+          auto& self = *static_cast<JsonReporter*>(context);
+          self.queue_->Add(line);
+          self.queue_->Send();
+        },
+        this);
+    running_.clear();
+    PrepareOutputHead();
   });
+}
+
+namespace {
+
+// One line of the last words, built in storage of its own: a piece that
+// does not fit is dropped whole, the line's end is always there.
+class EndLine {
+ public:
+  explicit EndLine(std::string_view action) : text_(storage_, kRoom) {
+    text_.append("{\"action\":\"");
+    text_.append(action);
+    text_.append("\"");
+  }
+  EndLine& Routine(std::string_view kind, std::string_view name,
+                   std::int64_t procs) {
+    text_.append(",\"");
+    text_.append(kind);
+    text_.append("\":");
+    String(name);
+    text_.append(",\"procs\":");
+    AppendDecimal(text_, static_cast<std::uint64_t>(procs < 1 ? 1 : procs));
+    return *this;
+  }
+  EndLine& Member(std::string_view name) {
+    text_.append(",\"");
+    text_.append(name);
+    text_.append("\":");
+    return *this;
+  }
+  EndLine& String(std::string_view value) {
+    text_.append("\"");
+    char escaped[kRoom];
+    std::size_t written = 0;
+    EscapeJsonInto(value, escaped, sizeof escaped, written);
+    text_.append(escaped, written);
+    text_.append("\"");
+    return *this;
+  }
+  EndLine& Seconds(std::int64_t nanoseconds) {
+    AppendSeconds(text_, std::chrono::nanoseconds(nanoseconds));
+    return *this;
+  }
+  std::string_view Finish() {
+    storage_[text_.size()] = '}';
+    storage_[text_.size() + 1] = '\n';
+    return {storage_, text_.size() + 2};
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 3 * 1024;
+  char storage_[kRoom + 2];
+  FixedText text_;
+};
+
+struct Known {
+  std::string_view kind;
+  std::int64_t procs = 1;
+  bool paused = false;
+  std::string_view name;
+  bool matched = false;
+};
+
+}  // namespace
+
+void JsonReporter::WriteEndEvents(const AbruptEnd& end,
+                                  void (*emit)(void*, std::string_view),
+                                  void* context) {
+  static RoutineInFlight in_flight[kMaxRoutinesInFlight];
+  const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
+  static Known known[kMaxRoutinesInFlight];
+  std::size_t known_count = 0;
+  std::string_view lines = known_.View();
+  while (!lines.empty() && known_count < kMaxRoutinesInFlight) {
+    const std::size_t line_end = lines.find('\n');
+    if (line_end == std::string_view::npos) break;
+    std::string_view line = lines.substr(0, line_end);
+    lines.remove_prefix(line_end + 1);
+    Known& routine = known[known_count];
+    const std::size_t kind_end = line.find(' ');
+    if (kind_end == std::string_view::npos) continue;
+    routine.kind = line.substr(0, kind_end);
+    line.remove_prefix(kind_end + 1);
+    std::int64_t procs = 0;
+    while (!line.empty() && line.front() >= '0' && line.front() <= '9') {
+      procs = procs * 10 + (line.front() - '0');
+      line.remove_prefix(1);
+    }
+    if (line.size() < 3) continue;
+    routine.procs = procs;
+    routine.paused = line[1] == 'p';
+    routine.name = line.substr(3);
+    routine.matched = false;
+    ++known_count;
+  }
+  const auto find_known = [&](const RoutineInFlight& routine) -> Known* {
+    for (std::size_t i = known_count; i-- > 0;) {
+      Known& candidate = known[i];
+      if (!candidate.matched && candidate.name == routine.name &&
+          candidate.procs == routine.procs && candidate.kind == routine.kind) {
+        return &candidate;
+      }
+    }
+    return nullptr;
+  };
+  const auto emit_line = [&](EndLine& line) { emit(context, line.Finish()); };
+  const std::int64_t now = MonotonicNanoseconds();
+  // Whether each routine's own events have reached the stream.
+  static bool streamed[kMaxRoutinesInFlight];
+  static int parents[kMaxRoutinesInFlight];
+  for (std::size_t i = 0; i < count; ++i) {
+    parents[i] = -1;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (ParentOf(in_flight[j], in_flight[i]))
+        parents[i] = static_cast<int>(j);
+    }
+  }
+  // The routines come as a tree, parents first: a routine opens in order,
+  // and closes once the next one is not inside it.
+  static std::size_t open[kMaxRoutinesInFlight];
+  std::size_t depth = 0;
+  const auto close = [&](std::size_t i) {
+    const RoutineInFlight& routine = in_flight[i];
+    if (GetsEndEntry(routine, in_flight, count)) {
+      // An exit's entry as the text report words it; any other end's
+      // reason, which the text report gives on standard error.
+      char message[256];
+      FixedText words(message, sizeof message);
+      if (end.call.empty()) {
+        words.append(end.reason);
+      } else {
+        words.append(end.call);
+        words.append(" called during the ");
+        words.append(routine.kind);
+        words.append("; the run ends here");
+      }
+      EndLine entry("log");
+      entry.Routine(routine.kind, routine.name, routine.procs)
+          .Member("message")
+          .String(words.view());
+      emit_line(entry);
+    }
+    EndLine line("end");
+    line.Routine(routine.kind, routine.name, routine.procs)
+        .Member("outcome")
+        .String("fail")
+        .Member("seconds")
+        .Seconds(now - routine.start_ns);
+    emit_line(line);
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    while (depth > 0 && static_cast<int>(open[depth - 1]) != parents[i]) {
+      close(open[--depth]);
+    }
+    const RoutineInFlight& routine = in_flight[i];
+    Known* seen = find_known(routine);
+    if (seen != nullptr) seen->matched = true;
+    streamed[i] = seen != nullptr && !seen->paused;
+    if (!streamed[i]) {
+      EndLine line(seen != nullptr ? "cont" : "start");
+      line.Routine(routine.kind, routine.name, routine.procs);
+      emit_line(line);
+      // The log so far, an event per entry, as the text report keeps it.
+      std::string_view log =
+          routine.kept_log != nullptr ? routine.kept_log->View() : "";
+      while (!log.empty()) {
+        std::size_t entry_end = 0;
+        do {
+          const std::size_t line_feed = log.find('\n', entry_end);
+          entry_end =
+              line_feed == std::string_view::npos ? log.size() : line_feed + 1;
+        } while (entry_end < log.size() &&
+                 log.substr(entry_end).starts_with("        "));
+        std::string_view entry = log.substr(0, entry_end);
+        log.remove_prefix(entry_end);
+        while (entry.starts_with(' ')) entry.remove_prefix(1);
+        if (entry.ends_with('\n')) entry.remove_suffix(1);
+        EndLine event("log");
+        event.Routine(routine.kind, routine.name, routine.procs)
+            .Member("message")
+            .String(entry);
+        emit_line(event);
+      }
+    }
+    open[depth++] = i;
+  }
+  while (depth > 0) close(open[--depth]);
+  // Those the stream shows started that are not in flight: paused ones,
+  // which continue to end, and any caught ending, the innermost first.
+  for (std::size_t i = known_count; i-- > 0;) {
+    const Known& routine = known[i];
+    if (routine.matched) continue;
+    if (routine.paused) {
+      EndLine line("cont");
+      line.Routine(routine.kind, routine.name, routine.procs);
+      emit_line(line);
+    }
+    EndLine line("end");
+    line.Routine(routine.kind, routine.name, routine.procs)
+        .Member("outcome")
+        .String("fail")
+        .Member("seconds")
+        .Seconds(0);
+    emit_line(line);
+  }
+  EndLine verdict("verdict");
+  verdict.Member("outcome").String("fail").Member("seconds").Seconds(
+      now - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                start_.time_since_epoch())
+                .count());
+  emit_line(verdict);
+}
+
+void JsonReporter::PrepareKnown() {
+  std::string text;
+  for (const Routine& routine : running_) {
+    text += routine.kind;
+    text += ' ';
+    text += std::to_string(routine.procs);
+    text += routine.paused ? " p " : " r ";
+    text += routine.name;
+    text += '\n';
+  }
+  known_.Set(text);
 }
 
 JsonReporter::JsonReporter(std::string_view package_path)
@@ -201,6 +407,14 @@ void JsonReporter::TestEnded(const RoutineEnd& test) {
 
 void JsonReporter::TestPaused(const RoutineStart& test) {
   capture_->Synced([&] {
+    for (auto routine = running_.rbegin(); routine != running_.rend();
+         ++routine) {
+      if (routine->name == test.name && routine->procs == test.procs) {
+        routine->paused = true;
+        break;
+      }
+    }
+    PrepareKnown();
     Write("pause", {"test", std::string(test.name), test.procs},
           [](JsonObject&) {});
   });
@@ -213,9 +427,11 @@ void JsonReporter::TestContinued(const RoutineStart& test) {
                      [&](const Routine& r) { return r.name == test.name; });
     if (found != running_.end()) {
       Routine routine = std::move(*found);
+      routine.paused = false;
       running_.erase(found);
       running_.push_back(std::move(routine));
       PrepareOutputHead();
+      PrepareKnown();
     }
     Write("cont", {"test", std::string(test.name), test.procs},
           [](JsonObject&) {});
@@ -346,6 +562,7 @@ void JsonReporter::Begin(std::string_view kind, std::string_view name,
   capture_->Synced([&] {
     running_.push_back(Routine{kind, std::string(name), procs});
     PrepareOutputHead();
+    PrepareKnown();
     Write("start", running_.back(), [](JsonObject&) {});
   });
 }
@@ -363,6 +580,7 @@ void JsonReporter::End(std::string_view name, Outcome outcome,
     if (found != running_.rend()) {
       running_.erase(std::next(found).base());
       PrepareOutputHead();
+      PrepareKnown();
     }
   });
 }

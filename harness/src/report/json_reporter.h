@@ -54,6 +54,9 @@ class JsonReporter final : public Reporter, private LogSink {
   ~JsonReporter() override;
 
   LogSink* LiveLog() override;
+  // Not for the routines' ends, for which the live log serves, but so that
+  // each routine in flight keeps its log for the last words.
+  bool WantsLogAtEnd() override { return true; }
   void TestStarted(const RoutineStart& test) override;
   void TestEnded(const RoutineEnd& test) override;
   void TestPaused(const RoutineStart& test) override;
@@ -73,6 +76,7 @@ class JsonReporter final : public Reporter, private LogSink {
     // that do not outlive the call.
     std::string name;
     std::int64_t procs = 0;
+    bool paused = false;  // a parallel test that has not continued yet
   };
 
   explicit JsonReporter(std::string_view package_path);
@@ -81,6 +85,16 @@ class JsonReporter final : public Reporter, private LogSink {
   static void WriteLastWords(void* report, const AbruptEnd& end);
   // The exit's part of the last words, under the capture's lock.
   void WriteExitEvents(const AbruptEnd& end);
+  // Hands `emit` the events that end every routine in flight and every one
+  // the stream shows started and not ended, each failed, then the failing
+  // verdict, as whole lines: for a routine whose events had not reached the
+  // stream yet (a parallel test's, after it continued), its start or cont
+  // and its log so far first; for those that get the end's entry
+  // (running_routines.h), the entry. Async-signal-safe.
+  void WriteEndEvents(const AbruptEnd& end,
+                      void (*emit)(void*, std::string_view), void* context);
+  // Makes `known_` what `running_` holds; under the capture's lock.
+  void PrepareKnown();
   // Output events for `text` from the prepared head; async-signal-safe.
   static void OutputAtEnd(void* report, std::string_view text);
   // Prepares the head of an output event of the innermost routine; under
@@ -114,6 +128,9 @@ class JsonReporter final : public Reporter, private LogSink {
   std::string line_;
   // {"action":"output",...,"output":" for the innermost routine.
   PreparedText output_head_;
+  // `running_` for the last words, a line each, outermost first:
+  // "<kind> <procs> <r or p> <name>", p for paused.
+  PreparedText known_;
   // Where events go, whole lines in pieces of at most one write; before
   // the capture, whose last output it writes.
   std::unique_ptr<ReportQueue> queue_;

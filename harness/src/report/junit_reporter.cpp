@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "bench_format.h"
 #include "report_stream.h"
 #include "result_line.h"
+#include "running_routines.h"
 #include "xml_text.h"
 
 namespace harness::detail {
@@ -396,33 +398,67 @@ void JunitReporter::Abandon(void*, const AbruptEnd& end) {
       self->WriteCases(self->gathered_)) {
     self->written_counts_ += self->gathered_counts_;
   }
-  // Routines caught starting or ending, or logging, are left out rather
-  // than read torn.
+  // Each routine in flight fails for the reason, the innermost first, as
+  // its case would have come had it ended, with the log it kept so far: a
+  // parallel test's events reach the report only once it ends. Then those
+  // this report saw start and not end that are not in flight (paused
+  // parallel tests), with the entries that reached it; those caught
+  // starting or ending, or logging, are left out rather than read torn.
+  static RoutineInFlight in_flight[kMaxRoutinesInFlight];
+  const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
+  const bool open_readable = !self->open_changing_.load();
+  const std::size_t open_count =
+      open_readable ? std::min(self->open_.size(), kMaxRoutinesInFlight) : 0;
+  static bool in_flight_open[kMaxRoutinesInFlight];
+  for (std::size_t i = 0; i < open_count; ++i) in_flight_open[i] = false;
+  char* const buffer = self->abandon_buffer_.get();
+  std::size_t used = 0;
   Counts abandoned;
-  if (!self->open_changing_.load() && !self->open_.empty()) {
-    // Each open routine fails for the reason, the innermost first, as its
-    // case would have come had it ended. Each case's closing tags fit in the
-    // room kept back, whatever its log took.
-    char* const buffer = self->abandon_buffer_.get();
-    std::size_t used = 0;
-    const auto now = Clock::now();
-    for (auto open = self->open_.rbegin(); open != self->open_.rend(); ++open) {
-      if (used + kAbandonTailRoom >= kAbandonBufferSize) break;
-      FixedText head(buffer + used,
-                     kAbandonBufferSize - kAbandonTailRoom - used);
-      OpenCase(head, open->display, self->package_path_, now - open->since);
-      head.append("      <failure");
-      Attribute(head, "message", reason);
-      head.append(" type=\"abandoned\">");
-      AppendXml(head, open->log, XmlContext::kText);
-      used += head.size();
-      FixedText tail(buffer + used, kAbandonBufferSize - used);
-      tail.append("</failure>\n    </testcase>\n");
-      used += tail.size();
-      ++abandoned.tests;
-      ++abandoned.failures;
+  const auto add_case = [&](std::string_view name, std::int64_t elapsed_ns,
+                            std::string_view log) {
+    if (used + kAbandonTailRoom >= kAbandonBufferSize) return;
+    FixedText head(buffer + used, kAbandonBufferSize - kAbandonTailRoom - used);
+    OpenCase(head, name, self->package_path_,
+             std::chrono::nanoseconds(elapsed_ns));
+    head.append("      <failure");
+    Attribute(head, "message", reason);
+    head.append(" type=\"abandoned\">");
+    AppendXml(head, log, XmlContext::kText);
+    used += head.size();
+    FixedText tail(buffer + used, kAbandonBufferSize - used);
+    tail.append("</failure>\n    </testcase>\n");
+    used += tail.size();
+    ++abandoned.tests;
+    ++abandoned.failures;
+  };
+  const std::int64_t now_ns = MonotonicNanoseconds();
+  for (std::size_t i = count; i-- > 0;) {
+    const RoutineInFlight& routine = in_flight[i];
+    std::string_view log =
+        routine.kept_log != nullptr ? routine.kept_log->View() : "";
+    for (std::size_t j = open_count; j-- > 0;) {
+      const Open& open = self->open_[j];
+      if (!in_flight_open[j] && open.name == routine.name &&
+          open.procs == routine.procs) {
+        in_flight_open[j] = true;
+        if (log.empty()) log = open.log;
+        break;
+      }
     }
-    if (!self->WriteCases(std::string_view(buffer, used))) abandoned = {};
+    add_case(routine.display, now_ns - routine.start_ns, log);
+  }
+  const auto now = Clock::now();
+  for (std::size_t j = open_count; j-- > 0;) {
+    const Open& open = self->open_[j];
+    if (in_flight_open[j]) continue;
+    add_case(
+        open.display,
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now - open.since)
+            .count(),
+        open.log);
+  }
+  if (used > 0 && !self->WriteCases(std::string_view(buffer, used))) {
+    abandoned = {};
   }
   self->WriteCounts(abandoned);
   if (const int error = self->write_error_.load()) {

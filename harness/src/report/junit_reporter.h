@@ -74,7 +74,10 @@ class JunitReporter final : public Reporter, private LogSink {
   ~JunitReporter() override;
 
   LogSink* LiveLog() override { return this; }
-  bool WantsLogAtEnd() override { return false; }
+  // Not for the routines' ends, for which the live log serves, but so that
+  // each routine in flight keeps its log for an abrupt end: a parallel
+  // test's entries reach the report only when it ends.
+  bool WantsLogAtEnd() override { return true; }
   void TestStarted(const RoutineStart& start) override;
   void TestEnded(const RoutineEnd& end) override;
   void BenchmarksSelected(const BenchmarkSelection& selection) override;

@@ -25,7 +25,10 @@ LogSink* ReporterList::LiveLog() {
 }
 
 bool ReporterList::WantsLogAtEnd() {
-  return reporters_.front()->WantsLogAtEnd();
+  for (auto& reporter : reporters_) {
+    if (reporter->WantsLogAtEnd()) return true;
+  }
+  return false;
 }
 
 void ReporterList::Add(const LogEntry& entry) {

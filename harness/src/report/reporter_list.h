@@ -5,8 +5,7 @@
 // added beside the one on standard output never changes what it shows. Log
 // entries go live to every report that wants them live; when more than one
 // does, the list hands each entry to all of them. RoutineEnd::log holds the
-// kept entries when the first report, the one on standard output, wants them at
-// the end.
+// kept entries when any report wants them at the end.
 #ifndef HARNESS_SRC_REPORT_REPORTER_LIST_H_
 #define HARNESS_SRC_REPORT_REPORTER_LIST_H_
 

@@ -78,7 +78,6 @@ TextReporter::~TextReporter() {
 // Async-signal-safe: it writes only what was prepared and the routines'
 // seconds.
 void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
-  if (end.cause == EndCause::kTimeout) return;
   const auto& self = *static_cast<const TextReporter*>(report);
   if (self.line_open_.load()) WriteOut("\n");
   static RoutineInFlight routines[kMaxRoutinesInFlight];

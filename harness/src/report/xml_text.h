@@ -82,7 +82,10 @@ class FixedText {
       full_ = true;
       return;
     }
-    for (std::size_t i = 0; i < size; ++i) data_[size_ + i] = text[i];
+    // The end is read once: a store through `data_` may alias any member,
+    // and clang 14 at -O2 miscopies the loop that reads it again.
+    char* const to = data_ + size_;
+    for (std::size_t i = 0; i < size; ++i) to[i] = text[i];
     size_ += size;
   }
   void append(std::string_view text) { append(text.data(), text.size()); }

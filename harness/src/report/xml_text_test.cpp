@@ -77,6 +77,13 @@ TEST(AppendDecimalTest, WritesEveryDigit) {
     std::string out;
     AppendDecimal(out, value);
     EXPECT_EQ(out, want);
+    // And into fixed storage after other text, as the last words write it.
+    char storage[64];
+    FixedText fixed(storage, sizeof storage);
+    fixed.append("n=");
+    AppendDecimal(fixed, value);
+    fixed.append("\"");
+    EXPECT_EQ(fixed.view(), "n=" + std::string(want) + "\"");
   }
 }
 

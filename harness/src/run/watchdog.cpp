@@ -2,6 +2,7 @@
 
 #include "abrupt_end.h"
 #include "duration.h"
+#include "running_routines.h"
 
 namespace harness::detail {
 
@@ -69,13 +70,31 @@ void Watchdog::Watch() {
 void Watchdog::Expire() {
   std::string message =
       "testing: tests timed out after " + FormatDuration(timeout_) + "\n";
+  // Every registered test in flight, parallel ones included, and the one
+  // being reported, which may be waiting for its own (a paused parallel
+  // test's round, an isolated run's child) or be in flight itself.
+  static RoutineInFlight in_flight[kMaxRoutinesInFlight];
+  const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
+  const std::int64_t now_ns = MonotonicNanoseconds();
+  const auto running_line = [](std::string_view name,
+                               std::chrono::nanoseconds running_for) {
+    return "testing: " + std::string(name) + " was running for " +
+           FormatDuration(
+               std::chrono::round<std::chrono::milliseconds>(running_for)) +
+           "\n";
+  };
+  bool reported_named = false;
   {
     std::lock_guard lock(mutex_);
-    if (!running_.empty()) {
-      const auto running_for = std::chrono::round<std::chrono::milliseconds>(
-          Clock::now() - running_since_);
-      message += "testing: " + running_ + " was running for " +
-                 FormatDuration(running_for) + "\n";
+    for (std::size_t i = 0; i < count; ++i) {
+      const RoutineInFlight& routine = in_flight[i];
+      if (routine.kind != "test" || routine.depth != 0) continue;
+      reported_named = reported_named || routine.name == running_;
+      message += running_line(
+          routine.name, std::chrono::nanoseconds(now_ns - routine.start_ns));
+    }
+    if (!running_.empty() && !reported_named) {
+      message += running_line(running_, Clock::now() - running_since_);
     }
   }
   // The running test may hold the report's or stdio's lock for good, so
