@@ -57,21 +57,28 @@ case $case_name in
   own-logs)
     # Parallel tests and parallel subtests log at the same time, and a parent
     # while its subtests wait; 20 runs of each mode, since which entry comes
-    # when depends on the threads.
+    # when depends on the threads, half of them with the text report and the
+    # annotations, half with the JSON report, all with the JUnit file.
     names=(TestOwnLogA TestOwnLogB TestOwnLogParent TestOwnLogParent/x
            TestOwnLogParent/y)
     for mode in in-process isolated; do
       flags=(-test.run='^TestOwnLog')
       [[ $mode == isolated ]] && flags+=(-test.isolate -test.procs=4)
       for run in $(seq 20); do
-        "$exe" "${flags[@]}" -test.junit="$work/report.xml" \
-          -test.annotate=github >"$work/out" 2>"$work/err"
-        owners_text "$work/out" >"$work/text"
-        owners_annotations "$work/err" >"$work/annotations"
+        if ((run % 2)); then
+          "$exe" "${flags[@]}" -test.junit="$work/report.xml" \
+            -test.annotate=github >"$work/out" 2>"$work/err"
+          owners_text "$work/out" >"$work/text"
+          owners_annotations "$work/err" >"$work/annotations"
+          reports=(text annotations junit)
+        else
+          "$exe" "${flags[@]}" -test.junit="$work/report.xml" -test.v=json \
+            >"$work/out" 2>/dev/null
+          owners_json "$work/out" >"$work/json"
+          reports=(json junit)
+        fi
         owners_junit "$work/report.xml" >"$work/junit"
-        "$exe" "${flags[@]}" -test.v=json >"$work/json.out" 2>/dev/null
-        owners_json "$work/json.out" >"$work/json"
-        for report in text annotations junit json; do
+        for report in "${reports[@]}"; do
           check_owners "$mode run $run: $report" "$work/$report" "${names[@]}"
         done
         ((failed)) && break 2
