@@ -1,138 +1,338 @@
-// Checks that show both sides: HARNESS_EXPECT and HARNESS_REQUIRE.
+// Checks that show their values.
 //
-//   HARNESS_EXPECT(t, n == 3);             // on failure, logs
-//                                          //   HARNESS_EXPECT(n == 3): 2 == 3
-//                                          // and marks the test failed
-//   HARNESS_REQUIRE(t, !lines.empty());    // logs and ends the test
+//   HARNESS_EXPECT(t, n == 3);              // on failure, logs
+//                                           //   HARNESS_EXPECT(n == 3): 2 == 3
+//                                           // and marks the test failed
+//   HARNESS_REQUIRE(t, !lines.empty());     // logs and ends the test
 //   HARNESS_EXPECT(t, got <= limit, "for input", input);  // extra values
+//   HARNESS_EXPECT_FALSE(t, a == b);        // passes when a != b; shows both
+//   HARNESS_EXPECT_THAT(t, text, harness::StartsWith("id="));  // matchers.h
+//   HARNESS_EXPECT_THROWS(t, v.at(9), std::out_of_range);
+//   HARNESS_EXPECT_THROWS_WITH(t, Parse("--x"), std::logic_error, "--x");
+//   HARNESS_EXPECT_NO_THROW(t, Parse("--help"));
+//
+// Every check has a HARNESS_REQUIRE_* twin that ends the routine, as Fatal
+// does, when it fails; the HARNESS_EXPECT_* forms let it go on.
 //
 // A comparison at the top of the expression (==, !=, <, <=, >, >=) is taken
 // apart: the operator to its left binds first to a marker object, so the
 // left operand is captured, then the comparison with the right operand is
-// made once and both values are printed only if it fails. Each operand is
-// evaluated exactly once. Any other expression is tested for truth and shows
-// `false` when it fails. Values print in their default text form (print.h);
-// a type without one prints as {?}. Extra values after the expression are
-// appended to the entry the way Log takes them, and are evaluated only when
-// the check fails.
+// made once. A passing check costs the comparison and a branch and builds no
+// text; only a failing one calls into the library, which prints the values
+// in the form print.h gives checks (strings quoted, with escapes; two
+// multi-line strings as a diff of their lines). Each operand is evaluated
+// exactly once. Any other expression is tested for truth and shows `false`.
+//
+// The whole macro argument after the context is the expression, so a comma
+// inside braces or template arguments needs no parentheses:
+// HARNESS_EXPECT(t, v == std::vector<int>{1, 2}). The values after the last
+// top-level comma of the comparison are extra values: each is evaluated once,
+// after the comparison, and on failure appended to the entry the way Log
+// prints them.
+//
+// An exception that escapes the expression is that check's failure
+// (`HARNESS_EXPECT(Parse("--x") == 0): threw std::logic_error: bad flag`);
+// the routine goes on after an EXPECT and ends after a REQUIRE. The
+// harness's own way of ending a routine (FailNow, Fatal, Skip, a failed
+// REQUIRE inside the expression) is never caught by a check.
 //
 // Expressions whose top-level operator binds more loosely than a comparison
 // (&&, ||, &, |, ^, ?:, =) need parentheses: HARNESS_EXPECT(t, (a && b)).
 // Those operators are rejected at compile time rather than giving a wrong
-// decomposition. A comma at the top level of the expression must also be
-// parenthesised, as in any macro argument.
+// decomposition; a parenthesised expression is tested for truth.
+//
+// Failure entries also show the values of the scopes alive on the thread
+// (scope.h), and a helper function can have them point at its caller.
 #ifndef HARNESS_CHECK_H_
 #define HARNESS_CHECK_H_
 
 #include <string>
 #include <string_view>
-#include <utility>
+#include <type_traits>
 
 #include "harness/context.h"
 #include "harness/print.h"
 
 namespace harness::detail {
 
-// The outcome of one check: whether it held, and when it did not, the text
-// that shows the values ("2 == 3", or "false").
-struct CheckResult {
-  bool passed;
-  std::string values;
+// A check as it is written: one constant per check, read only on failure.
+struct CheckSite {
+  const char* macro;      // "HARNESS_EXPECT"
+  const char* arguments;  // the macro's arguments after the context
+  const char* file;
+  int line;
+  bool negated;  // passes when the expression is false
 };
 
-// Appends the default text form of `value`, or {?} for a type without one.
+// The comparison a check made, for its entry.
+enum class CompareOp : unsigned char { kEq, kNe, kLt, kLe, kGt, kGe };
+
+// A value handed to the library for printing, with the function that prints
+// it; instantiated once per type, not per check.
+struct PrintedValue {
+  using Print = void (*)(std::string& out, const void* value);
+  const void* value;
+  Print print;
+};
+
 template <typename T>
-void AppendOperand(std::string& out, const T& value) {
-  if constexpr (HasTextForm<T>) {
-    AppendValue(out, value);
+void PrintCheckValue(std::string& out, const void* value) {
+  AppendCheckValue(out, *static_cast<const T*>(value));
+}
+
+template <typename T>
+void PrintLogValue(std::string& out, const void* value) {
+  AppendValue(out, *static_cast<const T*>(value));
+}
+
+template <typename T>
+PrintedValue CheckValueOf(const T& value) {
+  return {&value, &PrintCheckValue<T>};
+}
+
+// The extra values of a failed check, in order.
+struct Extras {
+  const PrintedValue* values;
+  int count;
+};
+
+// The failure paths, out of line in the library. Each logs one entry for the
+// check at `site` and marks the routine failed; the caller ends the routine
+// for a REQUIRE.
+[[gnu::cold]] void ReportFailedTruth(Context& context, const CheckSite& site,
+                                     Extras extras);
+[[gnu::cold]] void ReportFailedComparison(Context& context,
+                                          const CheckSite& site, CompareOp op,
+                                          PrintedValue lhs, PrintedValue rhs,
+                                          Extras extras);
+// Strings compared: quoted, or as a line diff when either has several lines.
+[[gnu::cold]] void ReportFailedTextComparison(
+    Context& context, const CheckSite& site, CompareOp op, std::string_view lhs,
+    std::string_view rhs, Extras extras);
+// Called while an exception that escaped the check's expression (or was not
+// the one expected) is being handled: rethrows the harness's own unwinding,
+// reports anything else as "threw <type>: <what()>".
+[[gnu::cold]] void ReportEscapedException(Context& context,
+                                          const CheckSite& site);
+// A matcher's negated description, type-erased like PrintedValue.
+struct DescribedMatcher {
+  using Describe = void (*)(std::string& out, const void* matcher);
+  const void* matcher;
+  Describe describe_negation;
+};
+// "<value> <negated description>".
+[[gnu::cold]] void ReportFailedMatch(Context& context, const CheckSite& site,
+                                     PrintedValue value,
+                                     DescribedMatcher matcher);
+// An exception check's expression threw nothing.
+[[gnu::cold]] void ReportThrewNothing(Context& context, const CheckSite& site);
+// Called while the expected exception is being handled, when its message
+// does not match.
+[[gnu::cold]] void ReportThrownMessage(Context& context, const CheckSite& site,
+                                       DescribedMatcher matcher);
+// Whether `text` contains `part`.
+bool TextContains(std::string_view text, std::string_view part);
+// A comparison with an approximate value (approx.h): both, and how far
+// apart they are.
+[[gnu::cold]] void ReportFailedApprox(Context& context, const CheckSite& site,
+                                      CompareOp op, PrintedValue lhs,
+                                      PrintedValue rhs, PrintedValue off,
+                                      Extras extras);
+// Ends the routine after a failed REQUIRE.
+[[noreturn]] void EndAfterFailedCheck(Context& context);
+
+// A target with a tolerance (approx.h), printed by its AppendTo.
+template <typename T>
+concept ApproxLike = requires(const T& approx, std::string& out) {
+  approx.AppendTo(out);
+  approx.Target();
+  approx.Tolerance();
+};
+
+template <typename T>
+void PrintApprox(std::string& out, const void* value) {
+  static_cast<const T*>(value)->AppendTo(out);
+}
+
+template <typename T>
+PrintedValue ApproxValueOf(const T& value) {
+  if constexpr (ApproxLike<T>) {
+    return {&value, &PrintApprox<T>};
   } else {
-    out.append("{?}");
+    return CheckValueOf(value);
   }
 }
 
-// The result of a comparison that gave `passed`, showing "lhs op rhs" only
-// when it failed.
-template <typename L, typename R>
-CheckResult Compared(bool passed, const L& lhs, std::string_view op,
-                     const R& rhs) {
-  CheckResult result{passed, {}};
-  if (!passed) {
-    AppendOperand(result.values, lhs);
-    result.values.append(" ").append(op).append(" ");
-    AppendOperand(result.values, rhs);
-  }
-  return result;
-}
+template <typename T>
+inline constexpr bool kIsText =
+    std::is_convertible_v<const T&, std::string_view> &&
+    !std::is_pointer_v<T> && !std::is_null_pointer_v<T>;
 
 // Always false, but only once instantiated: for static_assert in templates.
 template <typename>
 inline constexpr bool kRejected = false;
 
+// The operators that bind more loosely than a comparison, turned into a
+// compile error that says what to do.
+template <typename Self>
+struct RejectsLooseOperators {
+  template <typename R>
+  friend Self operator&&(Self, const R&) {
+    static_assert(kRejected<R>, "parenthesise && inside a check");
+  }
+  template <typename R>
+  friend Self operator||(Self, const R&) {
+    static_assert(kRejected<R>, "parenthesise || inside a check");
+  }
+  template <typename R>
+  friend Self operator&(Self, const R&) {
+    static_assert(kRejected<R>, "parenthesise & inside a check");
+  }
+  template <typename R>
+  friend Self operator|(Self, const R&) {
+    static_assert(kRejected<R>, "parenthesise | inside a check");
+  }
+  template <typename R>
+  friend Self operator^(Self, const R&) {
+    static_assert(kRejected<R>, "parenthesise ^ inside a check");
+  }
+};
+
+// One extra value after the expression, chained to what came before it. The
+// chain lives for the full expression of the check.
+template <typename Before, typename T>
+class WithExtra {
+ public:
+  WithExtra(const Before& before, const T& extra)
+      : before_(before), extra_(extra) {}
+
+  static constexpr int kCount = Before::kExtraCount + 1;
+  static constexpr int kExtraCount = kCount;
+
+  template <typename U>
+  WithExtra<WithExtra, U> operator,(const U& extra) const {
+    return {*this, extra};
+  }
+
+  const auto& Check() const { return before_.Check(); }
+  void Collect(PrintedValue* values) const {
+    if constexpr (Before::kExtraCount > 0) before_.Collect(values);
+    values[kCount - 1] = {&extra_, &PrintLogValue<T>};
+  }
+
+ private:
+  const Before& before_;
+  const T& extra_;
+};
+
+// A comparison made: its outcome and both operands.
+template <typename L, typename R>
+class Comparison : public RejectsLooseOperators<Comparison<L, R>> {
+ public:
+  Comparison(bool held, const L& lhs, CompareOp op, const R& rhs)
+      : held_(held), op_(op), lhs_(lhs), rhs_(rhs) {}
+
+  static constexpr int kExtraCount = 0;
+
+  template <typename U>
+  WithExtra<Comparison, U> operator,(const U& extra) const {
+    return {*this, extra};
+  }
+
+  const Comparison& Check() const { return *this; }
+
+  bool Held() const { return held_; }
+  void Report(Context& context, const CheckSite& site, Extras extras) const {
+    if constexpr (ApproxLike<L> || ApproxLike<R>) {
+      // The distance in the target's type, printed with as many digits.
+      if constexpr (ApproxLike<R>) {
+        ReportApprox(context, site, lhs_, rhs_, extras);
+      } else {
+        ReportApprox(context, site, rhs_, lhs_, extras);
+      }
+    } else if constexpr (kIsText<L> && kIsText<R>) {
+      ReportFailedTextComparison(context, site, op_, std::string_view(lhs_),
+                                 std::string_view(rhs_), extras);
+    } else {
+      ReportFailedComparison(context, site, op_, CheckValueOf(lhs_),
+                             CheckValueOf(rhs_), extras);
+    }
+  }
+
+ private:
+  template <typename Value, typename Target>
+  void ReportApprox(Context& context, const CheckSite& site, const Value& value,
+                    const Target& target, Extras extras) const {
+    using F = decltype(target.Target());
+    const F difference = static_cast<F>(value) - target.Target();
+    const F off = difference < 0 ? -difference : difference;
+    ReportFailedApprox(context, site, op_, ApproxValueOf(lhs_),
+                       ApproxValueOf(rhs_), CheckValueOf(off), extras);
+  }
+
+  bool held_;
+  CompareOp op_;
+  const L& lhs_;
+  const R& rhs_;
+};
+
 // The left operand of a check, held by reference for the rest of the full
-// expression; the comparison operators finish the check.
+// expression; the comparison operators finish it.
 //
-// A comparison of mixed signedness keeps its C++ meaning. Its warning is
-// turned off here: written out, `v.size() == 3` compares with a constant and
-// draws none, but inside the template the 3 is an int variable.
+// The comparison keeps its C++ meaning. Warnings that the comparison as the
+// user wrote it would not draw are turned off here: written out,
+// `v.size() == 3` or `f == 1` compares with a constant, but inside the
+// template the constant is a variable of another type.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+#if defined(__clang__)
+#pragma GCC diagnostic ignored "-Wimplicit-int-float-conversion"
+#endif
 template <typename L>
-class CheckOperand {
+class CheckOperand : public RejectsLooseOperators<CheckOperand<L>> {
  public:
   explicit CheckOperand(const L& lhs) : lhs_(lhs) {}
 
-  // The operand itself, for a check whose expression has no comparison.
-  const L& Value() const { return lhs_; }
+  static constexpr int kExtraCount = 0;
 
   template <typename R>
-  CheckResult operator==(const R& rhs) && {
-    return Compared(static_cast<bool>(lhs_ == rhs), lhs_, "==", rhs);
+  Comparison<L, R> operator==(const R& rhs) const {
+    return {static_cast<bool>(lhs_ == rhs), lhs_, CompareOp::kEq, rhs};
   }
   template <typename R>
-  CheckResult operator!=(const R& rhs) && {
-    return Compared(static_cast<bool>(lhs_ != rhs), lhs_, "!=", rhs);
+  Comparison<L, R> operator!=(const R& rhs) const {
+    return {static_cast<bool>(lhs_ != rhs), lhs_, CompareOp::kNe, rhs};
   }
   template <typename R>
-  CheckResult operator<(const R& rhs) && {
-    return Compared(static_cast<bool>(lhs_ < rhs), lhs_, "<", rhs);
+  Comparison<L, R> operator<(const R& rhs) const {
+    return {static_cast<bool>(lhs_ < rhs), lhs_, CompareOp::kLt, rhs};
   }
   template <typename R>
-  CheckResult operator<=(const R& rhs) && {
-    return Compared(static_cast<bool>(lhs_ <= rhs), lhs_, "<=", rhs);
+  Comparison<L, R> operator<=(const R& rhs) const {
+    return {static_cast<bool>(lhs_ <= rhs), lhs_, CompareOp::kLe, rhs};
   }
   template <typename R>
-  CheckResult operator>(const R& rhs) && {
-    return Compared(static_cast<bool>(lhs_ > rhs), lhs_, ">", rhs);
+  Comparison<L, R> operator>(const R& rhs) const {
+    return {static_cast<bool>(lhs_ > rhs), lhs_, CompareOp::kGt, rhs};
   }
   template <typename R>
-  CheckResult operator>=(const R& rhs) && {
-    return Compared(static_cast<bool>(lhs_ >= rhs), lhs_, ">=", rhs);
+  Comparison<L, R> operator>=(const R& rhs) const {
+    return {static_cast<bool>(lhs_ >= rhs), lhs_, CompareOp::kGe, rhs};
   }
 
-  template <typename R>
-  CheckResult operator&&(const R&) && {
-    static_assert(kRejected<R>, "parenthesise && inside a check");
-    return {};
+  template <typename U>
+  WithExtra<CheckOperand, U> operator,(const U& extra) const {
+    return {*this, extra};
   }
-  template <typename R>
-  CheckResult operator||(const R&) && {
-    static_assert(kRejected<R>, "parenthesise || inside a check");
-    return {};
-  }
-  template <typename R>
-  CheckResult operator&(const R&) && {
-    static_assert(kRejected<R>, "parenthesise & inside a check");
-    return {};
-  }
-  template <typename R>
-  CheckResult operator|(const R&) && {
-    static_assert(kRejected<R>, "parenthesise | inside a check");
-    return {};
-  }
-  template <typename R>
-  CheckResult operator^(const R&) && {
-    static_assert(kRejected<R>, "parenthesise ^ inside a check");
-    return {};
+
+  const CheckOperand& Check() const { return *this; }
+
+  bool Held() const { return static_cast<bool>(lhs_); }
+  void Report(Context& context, const CheckSite& site, Extras extras) const {
+    ReportFailedTruth(context, site, extras);
   }
 
  private:
@@ -150,59 +350,229 @@ struct CheckStart {
   }
 };
 
-// A check whose expression had no comparison: its truth alone.
-template <typename L>
-CheckResult Finish(const CheckOperand<L>& operand) {
-  const bool passed = static_cast<bool>(operand.Value());
-  return {passed, passed ? std::string() : std::string("false")};
-}
-inline CheckResult Finish(CheckResult result) { return result; }
-
-// Logs a failed check at `file`:`line` as
-//   "<macro>(<expression>): <values> <extras...>"
-// then fails the routine, ending it when `end_now`.
-template <typename... Extras>
-void ReportFailedCheck(Context& context, bool end_now, const char* macro,
-                       const char* expression, const char* file, int line,
-                       const CheckResult& result, const Extras&... extras) {
-  std::string text = macro;
-  text.append("(").append(expression).append("): ").append(result.values);
-  if (end_now) {
-    context.Fatal(Located(text, file, line), extras...);
+// Whether the check at `site` held; logs the failure when it did not.
+template <typename Expression>
+bool Decide(Context& context, const CheckSite& site,
+            const Expression& expression) {
+  const auto& check = expression.Check();
+  if (check.Held() != site.negated) [[likely]] {
+    return true;
   }
-  context.Error(Located(text, file, line), extras...);
+  if constexpr (Expression::kExtraCount > 0) {
+    PrintedValue values[Expression::kExtraCount];
+    expression.Collect(values);
+    check.Report(context, site, {values, Expression::kExtraCount});
+  } else {
+    check.Report(context, site, {nullptr, 0});
+  }
+  return false;
+}
+
+template <typename M>
+concept DescribesItself = requires(const M& m, std::string& out) {
+  m.DescribeNegationTo(out);
+};
+
+template <typename M>
+void DescribeNegation(std::string& out, const void* matcher) {
+  const M& m = *static_cast<const M*>(matcher);
+  if constexpr (DescribesItself<M>) {
+    m.DescribeNegationTo(out);
+  } else if constexpr (kIsText<M>) {
+    out.append("does not contain ");
+    AppendCheckValue(out, std::string_view(m));
+  } else {
+    out.append("does not equal ");
+    AppendCheckValue(out, m);
+  }
+}
+
+// Whether `value` matches `matcher`, a matcher or a plain value to compare
+// with; logs the failure when it does not.
+template <typename V, typename M>
+bool DecideThat(Context& context, const CheckSite& site, const V& value,
+                const M& matcher) {
+  bool held;
+  if constexpr (DescribesItself<M>) {
+    held = matcher.Matches(value);
+  } else {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+    held = static_cast<bool>(value == matcher);
+#pragma GCC diagnostic pop
+  }
+  if (held) [[likely]] {
+    return true;
+  }
+  ReportFailedMatch(context, site, CheckValueOf(value),
+                    {&matcher, &DescribeNegation<M>});
+  return false;
+}
+
+// Whether the message of a thrown exception matches: a matcher, or a text it
+// contains. Called inside the handler, which the failure describes.
+template <typename M>
+bool DecideThrownMessage(Context& context, const CheckSite& site,
+                         const char* what, const M& matcher) {
+  const std::string_view message = what != nullptr ? what : "";
+  bool held;
+  if constexpr (DescribesItself<M>) {
+    held = matcher.Matches(message);
+  } else {
+    static_assert(kIsText<M>,
+                  "the message is checked by a matcher or a text it contains");
+    held = TextContains(message, std::string_view(matcher));
+  }
+  if (held) return true;
+  ReportThrownMessage(context, site, {&matcher, &DescribeNegation<M>});
+  return false;
 }
 
 }  // namespace harness::detail
 
 // The pragmas keep compilers from suggesting parentheses in the rewritten
 // expression `marker <= a == b`, which is correct as it stands.
-#define HARNESS_DETAIL_CHECK(macro, end_now, context, expression, ...)       \
+#define HARNESS_DETAIL_CHECK(macro, ends, negated, context, ...)             \
   do {                                                                       \
-    _Pragma("GCC diagnostic push")                                           \
-        _Pragma("GCC diagnostic ignored \"-Wparentheses\"") if (             \
-            const ::harness::detail::CheckResult harness_check_result =      \
-                ::harness::detail::Finish(::harness::detail::CheckStart{} <= \
-                                          expression);                       \
-            !harness_check_result.passed) {                                  \
-      ::harness::detail::ReportFailedCheck(                                  \
-          (context), (end_now), macro, #expression, __FILE__, __LINE__,      \
-          harness_check_result __VA_OPT__(, ) __VA_ARGS__);                  \
+    ::harness::Context& harness_context = (context);                         \
+    static constexpr ::harness::detail::CheckSite harness_site{              \
+        macro, #__VA_ARGS__, __FILE__, __LINE__, negated};                   \
+    bool harness_held = false;                                               \
+    try {                                                                    \
+      _Pragma("GCC diagnostic push")                                         \
+          _Pragma("GCC diagnostic ignored \"-Wparentheses\"") harness_held = \
+              ::harness::detail::Decide(                                     \
+                  harness_context, harness_site,                             \
+                  (::harness::detail::CheckStart{} <= __VA_ARGS__));         \
+      _Pragma("GCC diagnostic pop")                                          \
+    } catch (...) {                                                          \
+      ::harness::detail::ReportEscapedException(harness_context,             \
+                                                harness_site);               \
     }                                                                        \
-    _Pragma("GCC diagnostic pop")                                            \
+    if ((ends) && !harness_held)                                             \
+      ::harness::detail::EndAfterFailedCheck(harness_context);               \
   } while (false)
 
 // HARNESS_EXPECT(t, expression, extras...): when `expression` is false, logs
 // it with its values and marks the routine failed; the routine goes on.
 // `t` is the routine's TestContext or BenchContext.
-#define HARNESS_EXPECT(context, expression, ...)                     \
-  HARNESS_DETAIL_CHECK("HARNESS_EXPECT", false, context, expression, \
-                       __VA_ARGS__)
+#define HARNESS_EXPECT(context, ...) \
+  HARNESS_DETAIL_CHECK("HARNESS_EXPECT", false, false, context, __VA_ARGS__)
 
 // HARNESS_REQUIRE(t, expression, extras...): as HARNESS_EXPECT, but ends the
 // routine at once (as Fatal does) when `expression` is false.
-#define HARNESS_REQUIRE(context, expression, ...)                    \
-  HARNESS_DETAIL_CHECK("HARNESS_REQUIRE", true, context, expression, \
+#define HARNESS_REQUIRE(context, ...) \
+  HARNESS_DETAIL_CHECK("HARNESS_REQUIRE", true, false, context, __VA_ARGS__)
+
+// HARNESS_EXPECT_FALSE(t, expression, extras...): the check holds when
+// `expression` is false; a comparison is taken apart as above, so the entry
+// shows the values that made it true.
+#define HARNESS_EXPECT_FALSE(context, ...)                           \
+  HARNESS_DETAIL_CHECK("HARNESS_EXPECT_FALSE", false, true, context, \
                        __VA_ARGS__)
+#define HARNESS_REQUIRE_FALSE(context, ...)                          \
+  HARNESS_DETAIL_CHECK("HARNESS_REQUIRE_FALSE", true, true, context, \
+                       __VA_ARGS__)
+
+#define HARNESS_DETAIL_THAT(macro, ends, context, value, ...)        \
+  do {                                                               \
+    ::harness::Context& harness_context = (context);                 \
+    static constexpr ::harness::detail::CheckSite harness_site{      \
+        macro, #value ", " #__VA_ARGS__, __FILE__, __LINE__, false}; \
+    bool harness_held = false;                                       \
+    try {                                                            \
+      harness_held = ::harness::detail::DecideThat(                  \
+          harness_context, harness_site, value, __VA_ARGS__);        \
+    } catch (...) {                                                  \
+      ::harness::detail::ReportEscapedException(harness_context,     \
+                                                harness_site);       \
+    }                                                                \
+    if ((ends) && !harness_held)                                     \
+      ::harness::detail::EndAfterFailedCheck(harness_context);       \
+  } while (false)
+
+// HARNESS_EXPECT_THAT(t, value, matcher): when `value` does not match
+// `matcher` (matchers.h; a plain value means equal to it), logs the value
+// and what it does not do, and marks the routine failed.
+#define HARNESS_EXPECT_THAT(context, value, ...) \
+  HARNESS_DETAIL_THAT("HARNESS_EXPECT_THAT", false, context, value, __VA_ARGS__)
+#define HARNESS_REQUIRE_THAT(context, value, ...) \
+  HARNESS_DETAIL_THAT("HARNESS_REQUIRE_THAT", true, context, value, __VA_ARGS__)
+
+#define HARNESS_DETAIL_THROWS(macro, ends, context, arguments, expression,  \
+                              Type, on_thrown)                              \
+  do {                                                                      \
+    ::harness::Context& harness_context = (context);                        \
+    static constexpr ::harness::detail::CheckSite harness_site{             \
+        macro, arguments, __FILE__, __LINE__, false};                       \
+    bool harness_held = false;                                              \
+    try {                                                                   \
+      static_cast<void>(expression);                                        \
+      ::harness::detail::ReportThrewNothing(harness_context, harness_site); \
+    } catch (const Type& harness_thrown) {                                  \
+      static_cast<void>(harness_thrown);                                    \
+      harness_held = on_thrown;                                             \
+    } catch (...) {                                                         \
+      ::harness::detail::ReportEscapedException(harness_context,            \
+                                                harness_site);              \
+    }                                                                       \
+    if ((ends) && !harness_held)                                            \
+      ::harness::detail::EndAfterFailedCheck(harness_context);              \
+  } while (false)
+
+// HARNESS_EXPECT_THROWS(t, expression, Type): the check holds when
+// `expression` throws a `Type`, or a type derived from it; otherwise it says
+// what happened: "threw nothing", "threw std::runtime_error: boom".
+#define HARNESS_EXPECT_THROWS(context, expression, ...)            \
+  HARNESS_DETAIL_THROWS("HARNESS_EXPECT_THROWS", false, context,   \
+                        #expression ", " #__VA_ARGS__, expression, \
+                        __VA_ARGS__, true)
+#define HARNESS_REQUIRE_THROWS(context, expression, ...)           \
+  HARNESS_DETAIL_THROWS("HARNESS_REQUIRE_THROWS", true, context,   \
+                        #expression ", " #__VA_ARGS__, expression, \
+                        __VA_ARGS__, true)
+
+// HARNESS_EXPECT_THROWS_WITH(t, expression, Type, message): as above, and
+// the exception's what() must match `message`, a matcher, or a text that it
+// contains.
+#define HARNESS_EXPECT_THROWS_WITH(context, expression, Type, ...) \
+  HARNESS_DETAIL_THROWS(                                           \
+      "HARNESS_EXPECT_THROWS_WITH", false, context,                \
+      #expression ", " #Type ", " #__VA_ARGS__, expression, Type,  \
+      ::harness::detail::DecideThrownMessage(                      \
+          harness_context, harness_site, harness_thrown.what(), __VA_ARGS__))
+#define HARNESS_REQUIRE_THROWS_WITH(context, expression, Type, ...) \
+  HARNESS_DETAIL_THROWS(                                            \
+      "HARNESS_REQUIRE_THROWS_WITH", true, context,                 \
+      #expression ", " #Type ", " #__VA_ARGS__, expression, Type,   \
+      ::harness::detail::DecideThrownMessage(                       \
+          harness_context, harness_site, harness_thrown.what(), __VA_ARGS__))
+
+#define HARNESS_DETAIL_NO_THROW(macro, ends, context, ...)       \
+  do {                                                           \
+    ::harness::Context& harness_context = (context);             \
+    static constexpr ::harness::detail::CheckSite harness_site{  \
+        macro, #__VA_ARGS__, __FILE__, __LINE__, false};         \
+    bool harness_held = false;                                   \
+    try {                                                        \
+      static_cast<void>(__VA_ARGS__);                            \
+      harness_held = true;                                       \
+    } catch (...) {                                              \
+      ::harness::detail::ReportEscapedException(harness_context, \
+                                                harness_site);   \
+    }                                                            \
+    if ((ends) && !harness_held)                                 \
+      ::harness::detail::EndAfterFailedCheck(harness_context);   \
+  } while (false)
+
+// HARNESS_EXPECT_NO_THROW(t, expression): the check holds when `expression`
+// returns; an exception is its failure, named with its message.
+#define HARNESS_EXPECT_NO_THROW(context, ...)                        \
+  HARNESS_DETAIL_NO_THROW("HARNESS_EXPECT_NO_THROW", false, context, \
+                          __VA_ARGS__)
+#define HARNESS_REQUIRE_NO_THROW(context, ...)                       \
+  HARNESS_DETAIL_NO_THROW("HARNESS_REQUIRE_NO_THROW", true, context, \
+                          __VA_ARGS__)
 
 #endif  // HARNESS_CHECK_H_

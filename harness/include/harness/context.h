@@ -117,17 +117,22 @@ class Context {
     AddLog(std::move(first).Line(rest...), file, line);
   }
 
-  // Log, then mark the routine failed; it goes on running.
+  // Log, then mark the routine failed; it goes on running. The entry also
+  // shows the scopes alive on this thread for this routine (scope.h).
   template <typename... Rest>
   void Error(detail::Located first, const Rest&... rest) {
-    Log(std::move(first), rest...);
+    const char* file = first.file();
+    const int line = first.line();
+    AddFailureLog(std::move(first).Line(rest...), file, line);
     Fail();
   }
 
-  // Log, then end the routine at once as failed.
+  // Error, then end the routine at once.
   template <typename... Rest>
   [[noreturn]] void Fatal(detail::Located first, const Rest&... rest) {
-    Log(std::move(first), rest...);
+    const char* file = first.file();
+    const int line = first.line();
+    AddFailureLog(std::move(first).Line(rest...), file, line);
     FailNow();
   }
 
@@ -166,6 +171,8 @@ class Context {
 
  private:
   void AddLog(std::string message, const char* file, int line);
+  // AddLog for an entry that fails the routine: with the failure scopes.
+  void AddFailureLog(std::string message, const char* file, int line);
 
   detail::ContextLink& link_;
 };

@@ -9,13 +9,16 @@
 #ifndef HARNESS_HARNESS_H_
 #define HARNESS_HARNESS_H_
 
+#include "harness/approx.h"
 #include "harness/bench_context.h"
 #include "harness/check.h"
 #include "harness/context.h"
 #include "harness/keep.h"
+#include "harness/matchers.h"
 #include "harness/parallel.h"
 #include "harness/print.h"
 #include "harness/registration.h"
+#include "harness/scope.h"
 #include "harness/suite.h"
 #include "harness/test_context.h"
 

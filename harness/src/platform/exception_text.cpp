@@ -20,11 +20,27 @@ std::string Demangle(const char* mangled) {
 }  // namespace
 
 std::string DescribeException(std::exception_ptr exception) {
-  const std::type_info* type = abi::__cxa_current_exception_type();
   std::string text = "uncaught exception";
-  if (type != nullptr) text.append(" ").append(Demangle(type->name()));
   try {
     std::rethrow_exception(exception);
+  } catch (...) {
+    if (const std::string thrown = DescribeCurrentException();
+        !thrown.empty()) {
+      text.push_back(' ');
+      text += thrown;
+    }
+  }
+  return text;
+}
+
+std::string DescribeCurrentException() {
+  std::string text;
+  if (const std::type_info* type = abi::__cxa_current_exception_type();
+      type != nullptr) {
+    text = Demangle(type->name());
+  }
+  try {
+    throw;
   } catch (const std::exception& e) {
     // what() may break its contract and return null.
     if (const char* what = e.what(); what != nullptr) {

@@ -14,6 +14,10 @@ namespace harness::detail {
 // terminate handler), since the type is read from there.
 std::string DescribeException(std::exception_ptr exception);
 
+// "std::runtime_error: boom", as above without "uncaught exception": the
+// exception being handled, for a caller inside a catch block.
+std::string DescribeCurrentException();
+
 }  // namespace harness::detail
 
 #endif  // HARNESS_SRC_PLATFORM_EXCEPTION_TEXT_H_

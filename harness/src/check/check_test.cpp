@@ -68,7 +68,7 @@ TEST(Check, FailedChecksShowBothSides) {
       {[&](TestContext& t) { HARNESS_EXPECT(t, n + 1 == 2 * 2); },
        "HARNESS_EXPECT(n + 1 == 2 * 2): 3 == 4"},
       {[&](TestContext& t) { HARNESS_EXPECT(t, name == "abd"); },
-       "HARNESS_EXPECT(name == \"abd\"): abc == abd"},
+       "HARNESS_EXPECT(name == \"abd\"): \"abc\" == \"abd\""},
       {[&](TestContext& t) { HARNESS_EXPECT(t, 0.1 + 0.2 == 0.3); },
        "HARNESS_EXPECT(0.1 + 0.2 == 0.3): 0.30000000000000004 == 0.3"},
       {[&](TestContext& t) { HARNESS_EXPECT(t, Level::kLow == Level{1}); },
@@ -104,7 +104,7 @@ TEST(Check, PassingChecksLogNothing) {
   EXPECT_EQ(run.message, "");
   EXPECT_FALSE(run.failed);
   EXPECT_FALSE(run.ended);
-  EXPECT_EQ(extras, 0) << "extra values are evaluated only on failure";
+  EXPECT_EQ(extras, 2) << "extra values are evaluated once, pass or fail";
 }
 
 TEST(Check, OperandsAreEvaluatedOnce) {

@@ -1,0 +1,111 @@
+// The failure paths of the checks: everything a failed check prints is
+// built here, out of line, so that a passing check costs a compare and a
+// branch.
+#include <cxxabi.h>
+
+#include <string>
+#include <string_view>
+
+#include "check_text.h"
+#include "exception_text.h"
+#include "harness/check.h"
+#include "run_state.h"
+
+namespace harness::detail {
+namespace {
+
+// "HARNESS_EXPECT(<expression>): "
+std::string EntryStart(const CheckSite& site, int extras) {
+  std::string text = site.macro;
+  text.push_back('(');
+  text.append(CheckedExpression(site.arguments, extras));
+  text.append("): ");
+  return text;
+}
+
+void AppendExtras(std::string& text, Extras extras) {
+  for (int i = 0; i < extras.count; ++i) {
+    text.push_back(' ');
+    extras.values[i].print(text, extras.values[i].value);
+  }
+}
+
+void Fail(Context& context, const CheckSite& site, const std::string& text) {
+  context.Error(Located(text, site.file, site.line));
+}
+
+}  // namespace
+
+void ReportFailedTruth(Context& context, const CheckSite& site, Extras extras) {
+  std::string text = EntryStart(site, extras.count);
+  text.append(site.negated ? "true" : "false");
+  AppendExtras(text, extras);
+  Fail(context, site, text);
+}
+
+void ReportFailedComparison(Context& context, const CheckSite& site,
+                            CompareOp op, PrintedValue lhs, PrintedValue rhs,
+                            Extras extras) {
+  std::string text = EntryStart(site, extras.count);
+  lhs.print(text, lhs.value);
+  text.push_back(' ');
+  text.append(OperatorText(op));
+  text.push_back(' ');
+  rhs.print(text, rhs.value);
+  AppendExtras(text, extras);
+  Fail(context, site, text);
+}
+
+void ReportFailedApprox(Context& context, const CheckSite& site, CompareOp op,
+                        PrintedValue lhs, PrintedValue rhs, PrintedValue off,
+                        Extras extras) {
+  std::string text = EntryStart(site, extras.count);
+  lhs.print(text, lhs.value);
+  text.push_back(' ');
+  text.append(OperatorText(op));
+  text.push_back(' ');
+  rhs.print(text, rhs.value);
+  AppendExtras(text, extras);
+  text.append("\n(off by ");
+  off.print(text, off.value);
+  text.push_back(')');
+  Fail(context, site, text);
+}
+
+void ReportFailedTextComparison(Context& context, const CheckSite& site,
+                                CompareOp op, std::string_view lhs,
+                                std::string_view rhs, Extras extras) {
+  const bool differ = lhs != rhs;
+  const bool multi_line = lhs.find('\n') != std::string_view::npos ||
+                          rhs.find('\n') != std::string_view::npos;
+  if (!differ || !multi_line) {
+    ReportFailedComparison(context, site, op, CheckValueOf(lhs),
+                           CheckValueOf(rhs), extras);
+    return;
+  }
+  std::string text = EntryStart(site, extras.count);
+  text.append("the strings differ ");
+  text.append(OperatorText(op));
+  text.append(" (- left, + right)");
+  AppendExtras(text, extras);
+  text.push_back('\n');
+  AppendLineDiff(text, lhs, rhs);
+  Fail(context, site, text);
+}
+
+void ReportEscapedException(Context& context, const CheckSite& site) {
+  try {
+    throw;
+  } catch (const EndRoutine&) {
+    throw;
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+    Fail(context, site,
+         EntryStart(site, 0) + "threw " + DescribeCurrentException());
+  }
+}
+
+void EndAfterFailedCheck(Context& context) { context.FailNow(); }
+
+}  // namespace harness::detail
