@@ -17,11 +17,13 @@ int ParseFlag(const std::string& flag) {
   return 0;
 }
 
+// readme-begin helper-location
 void ExpectEven(harness::TestContext& t, int n,
                 harness::Location caller = harness::Location::Here()) {
   auto scope = harness::CalledFrom(t, caller);
   HARNESS_EXPECT(t, n % 2 == 0, "for", n);
 }
+// readme-end helper-location
 
 void ExpectAllEven(harness::TestContext& t, const std::vector<int>& numbers,
                    harness::Location caller = harness::Location::Here()) {
@@ -112,17 +114,26 @@ HARNESS_TEST_CASE(TestApproximate) {
   HARNESS_EXPECT_THAT(t, x, harness::Near(0.5, 0.01));
 }
 
+// readme-begin scope
 HARNESS_TEST_CASE(TestScopes) {
   const std::vector<std::string> inputs = {"1+1", "2*3"};
   for (std::size_t row = 0; row < inputs.size(); ++row) {
     auto scope = harness::Scope(t, "row", row, "input", inputs[row]);
     HARNESS_EXPECT(t, inputs[row].size() == 4u);
-    if (row == 1) {
-      auto inner = harness::Scope(t, "inner");
-      t.Error("an error in two scopes");
-    }
   }
-  t.Error("no scope any more");
+}
+// readme-end scope
+
+HARNESS_TEST_CASE(TestNestedScopes) {
+  auto outer = harness::Scope(t, "outer", 1);
+  {
+    auto inner = harness::Scope(t, "inner", 2);
+    t.Error("an error in two scopes");
+    t.Run("sub", [](harness::TestContext& sub) {
+      sub.Error("a subtest shows none of its parent's scopes");
+    });
+  }
+  t.Error("an error in the outer scope");
   t.Log("a log entry shows no scope");
 }
 
