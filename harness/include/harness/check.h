@@ -173,7 +173,13 @@ template <typename>
 inline constexpr bool kRejected = false;
 
 // The operators that bind more loosely than a comparison, turned into a
-// compile error that says what to do.
+// compile error that says what to do. Never called, so that overloading &&
+// and || loses their short circuit does not matter; the overloaded commas
+// below that take the extra values evaluate both sides, in order, as meant.
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Weffc++"
+#endif
 template <typename Self>
 struct RejectsLooseOperators {
   template <typename R>
@@ -349,6 +355,7 @@ struct CheckStart {
     return CheckOperand<L>(lhs);
   }
 };
+#pragma GCC diagnostic pop  // -Weffc++
 
 // Whether the check at `site` held; logs the failure when it did not.
 template <typename Expression>
