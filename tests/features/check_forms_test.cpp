@@ -1,6 +1,8 @@
 // The check forms beside the plain comparison, each failing once and passing
 // once: negation, commas in the expression, exceptions, matchers,
-// approximate values, scopes and helpers that point at their callers.
+// approximate values, scopes and helpers that point at their callers. Each
+// check takes one line: compilers disagree on the line of a macro call that
+// spans several.
 #include <limits>
 #include <map>
 #include <optional>
@@ -55,8 +57,8 @@ HARNESS_TEST_CASE(TestExceptions) {
   HARNESS_EXPECT_THROWS(t, ParseFlag("--x"), std::out_of_range);
   HARNESS_EXPECT_THROWS_WITH(t, ParseFlag("--x"), std::logic_error, "--x");
   HARNESS_EXPECT_THROWS_WITH(t, ParseFlag("--x"), std::logic_error, "--y");
-  HARNESS_EXPECT_THROWS_WITH(t, ParseFlag("--x"), std::logic_error,
-                             harness::StartsWith("No such flag"));
+  const auto no_flag = harness::StartsWith("No such flag");
+  HARNESS_EXPECT_THROWS_WITH(t, ParseFlag("--x"), std::logic_error, no_flag);
   HARNESS_EXPECT_NO_THROW(t, ParseFlag("--help"));
   HARNESS_EXPECT_NO_THROW(t, ParseFlag("--nope"));
   HARNESS_EXPECT(t, ParseFlag("--nope") == 0);
@@ -88,12 +90,12 @@ HARNESS_TEST_CASE(TestMatchers) {
   HARNESS_EXPECT_THAT(t, ids, harness::Contains(harness::Not(3)));  // passes
   HARNESS_EXPECT_THAT(t, ids, harness::SizeIs(2));
   HARNESS_EXPECT_THAT(t, ids, harness::Not(harness::IsEmpty()));  // passes
-  HARNESS_EXPECT_THAT(
-      t, greeting,
-      harness::AllOf(harness::StartsWith("hello"), harness::SizeIs(5)));
-  HARNESS_EXPECT_THAT(
-      t, greeting,
-      harness::AnyOf(harness::StartsWith("bye"), harness::EndsWith("moon")));
+  const auto hello5 =
+      harness::AllOf(harness::StartsWith("hello"), harness::SizeIs(5));
+  HARNESS_EXPECT_THAT(t, greeting, hello5);
+  const auto bye_moon =
+      harness::AnyOf(harness::StartsWith("bye"), harness::EndsWith("moon"));
+  HARNESS_EXPECT_THAT(t, greeting, bye_moon);
   HARNESS_EXPECT_THAT(t, 7, 8);
 }
 
