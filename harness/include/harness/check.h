@@ -90,7 +90,8 @@ PrintedValue CheckValueOf(const T& value) {
   return {&value, &PrintCheckValue<T>};
 }
 
-// The extra values of a failed check, in order.
+// The extra values of a failed check, in order; passed as a pointer, null
+// when there are none, so that a check without them reserves no memory.
 struct Extras {
   const PrintedValue* values;
   int count;
@@ -100,15 +101,15 @@ struct Extras {
 // check at `site` and marks the routine failed; the caller ends the routine
 // for a REQUIRE.
 [[gnu::cold]] void ReportFailedTruth(Context& context, const CheckSite& site,
-                                     Extras extras);
+                                     const Extras* extras);
 [[gnu::cold]] void ReportFailedComparison(Context& context,
                                           const CheckSite& site, CompareOp op,
                                           PrintedValue lhs, PrintedValue rhs,
-                                          Extras extras);
+                                          const Extras* extras);
 // Strings compared: quoted, or as a line diff when either has several lines.
 [[gnu::cold]] void ReportFailedTextComparison(
     Context& context, const CheckSite& site, CompareOp op, std::string_view lhs,
-    std::string_view rhs, Extras extras);
+    std::string_view rhs, const Extras* extras);
 // Called while an exception that escaped the check's expression (or was not
 // the one expected) is being handled: rethrows the harness's own unwinding,
 // reports anything else as "threw <type>: <what()>".
@@ -137,7 +138,7 @@ bool TextContains(std::string_view text, std::string_view part);
 [[gnu::cold]] void ReportFailedApprox(Context& context, const CheckSite& site,
                                       CompareOp op, PrintedValue lhs,
                                       PrintedValue rhs, PrintedValue off,
-                                      Extras extras);
+                                      const Extras* extras);
 // Ends the routine after a failed REQUIRE.
 [[noreturn]] void EndAfterFailedCheck(Context& context);
 
@@ -204,6 +205,23 @@ struct RejectsLooseOperators {
   }
 };
 
+// How a failed comparison hands an operand on: a scalar by value, so that
+// the passing path never takes its address and it can stay in a register
+// (thousands of checks in one function then optimise in linear time), any
+// other type by reference.
+template <typename T>
+using Passed = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
+
+template <typename L, typename R>
+[[gnu::cold, gnu::noinline]] void ReportComparisonOf(Context& context,
+                                                     const CheckSite& site,
+                                                     CompareOp op, L lhs, R rhs,
+                                                     const Extras* extras) {
+  ReportFailedComparison(context, site, op,
+                         CheckValueOf<std::remove_cvref_t<L>>(lhs),
+                         CheckValueOf<std::remove_cvref_t<R>>(rhs), extras);
+}
+
 // One extra value after the expression, chained to what came before it. The
 // chain lives for the full expression of the check.
 template <typename Before, typename T>
@@ -248,7 +266,8 @@ class Comparison : public RejectsLooseOperators<Comparison<L, R>> {
   const Comparison& Check() const { return *this; }
 
   bool Held() const { return held_; }
-  void Report(Context& context, const CheckSite& site, Extras extras) const {
+  void Report(Context& context, const CheckSite& site,
+              const Extras* extras) const {
     if constexpr (ApproxLike<L> || ApproxLike<R>) {
       // The distance in the target's type, printed with as many digits.
       if constexpr (ApproxLike<R>) {
@@ -260,15 +279,15 @@ class Comparison : public RejectsLooseOperators<Comparison<L, R>> {
       ReportFailedTextComparison(context, site, op_, std::string_view(lhs_),
                                  std::string_view(rhs_), extras);
     } else {
-      ReportFailedComparison(context, site, op_, CheckValueOf(lhs_),
-                             CheckValueOf(rhs_), extras);
+      ReportComparisonOf<Passed<L>, Passed<R>>(context, site, op_, lhs_, rhs_,
+                                               extras);
     }
   }
 
  private:
   template <typename Value, typename Target>
   void ReportApprox(Context& context, const CheckSite& site, const Value& value,
-                    const Target& target, Extras extras) const {
+                    const Target& target, const Extras* extras) const {
     using F = decltype(target.Target());
     const F difference = static_cast<F>(value) - target.Target();
     const F off = difference < 0 ? -difference : difference;
@@ -337,7 +356,8 @@ class CheckOperand : public RejectsLooseOperators<CheckOperand<L>> {
   const CheckOperand& Check() const { return *this; }
 
   bool Held() const { return static_cast<bool>(lhs_); }
-  void Report(Context& context, const CheckSite& site, Extras extras) const {
+  void Report(Context& context, const CheckSite& site,
+              const Extras* extras) const {
     ReportFailedTruth(context, site, extras);
   }
 
@@ -368,9 +388,10 @@ bool Decide(Context& context, const CheckSite& site,
   if constexpr (Expression::kExtraCount > 0) {
     PrintedValue values[Expression::kExtraCount];
     expression.Collect(values);
-    check.Report(context, site, {values, Expression::kExtraCount});
+    const Extras extras{values, Expression::kExtraCount};
+    check.Report(context, site, &extras);
   } else {
-    check.Report(context, site, {nullptr, 0});
+    check.Report(context, site, nullptr);
   }
   return false;
 }

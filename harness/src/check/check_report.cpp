@@ -23,10 +23,14 @@ std::string EntryStart(const CheckSite& site, int extras) {
   return text;
 }
 
-void AppendExtras(std::string& text, Extras extras) {
-  for (int i = 0; i < extras.count; ++i) {
+int ExtraCount(const Extras* extras) {
+  return extras != nullptr ? extras->count : 0;
+}
+
+void AppendExtras(std::string& text, const Extras* extras) {
+  for (int i = 0; i < ExtraCount(extras); ++i) {
     text.push_back(' ');
-    extras.values[i].print(text, extras.values[i].value);
+    extras->values[i].print(text, extras->values[i].value);
   }
 }
 
@@ -36,8 +40,9 @@ void Fail(Context& context, const CheckSite& site, const std::string& text) {
 
 }  // namespace
 
-void ReportFailedTruth(Context& context, const CheckSite& site, Extras extras) {
-  std::string text = EntryStart(site, extras.count);
+void ReportFailedTruth(Context& context, const CheckSite& site,
+                       const Extras* extras) {
+  std::string text = EntryStart(site, ExtraCount(extras));
   text.append(site.negated ? "true" : "false");
   AppendExtras(text, extras);
   Fail(context, site, text);
@@ -45,8 +50,8 @@ void ReportFailedTruth(Context& context, const CheckSite& site, Extras extras) {
 
 void ReportFailedComparison(Context& context, const CheckSite& site,
                             CompareOp op, PrintedValue lhs, PrintedValue rhs,
-                            Extras extras) {
-  std::string text = EntryStart(site, extras.count);
+                            const Extras* extras) {
+  std::string text = EntryStart(site, ExtraCount(extras));
   lhs.print(text, lhs.value);
   text.push_back(' ');
   text.append(OperatorText(op));
@@ -58,8 +63,8 @@ void ReportFailedComparison(Context& context, const CheckSite& site,
 
 void ReportFailedApprox(Context& context, const CheckSite& site, CompareOp op,
                         PrintedValue lhs, PrintedValue rhs, PrintedValue off,
-                        Extras extras) {
-  std::string text = EntryStart(site, extras.count);
+                        const Extras* extras) {
+  std::string text = EntryStart(site, ExtraCount(extras));
   lhs.print(text, lhs.value);
   text.push_back(' ');
   text.append(OperatorText(op));
@@ -74,7 +79,7 @@ void ReportFailedApprox(Context& context, const CheckSite& site, CompareOp op,
 
 void ReportFailedTextComparison(Context& context, const CheckSite& site,
                                 CompareOp op, std::string_view lhs,
-                                std::string_view rhs, Extras extras) {
+                                std::string_view rhs, const Extras* extras) {
   const bool differ = lhs != rhs;
   const bool multi_line = lhs.find('\n') != std::string_view::npos ||
                           rhs.find('\n') != std::string_view::npos;
@@ -83,7 +88,7 @@ void ReportFailedTextComparison(Context& context, const CheckSite& site,
                            CheckValueOf(rhs), extras);
     return;
   }
-  std::string text = EntryStart(site, extras.count);
+  std::string text = EntryStart(site, ExtraCount(extras));
   text.append("the strings differ ");
   text.append(OperatorText(op));
   text.append(" (- left, + right)");
