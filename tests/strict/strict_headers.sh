@@ -27,7 +27,6 @@ done
 
 readonly kWarnings=(-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion
                     -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Werror)
-readonly kPending=(-include "$(dirname "$0")/check_pending.h")
 readonly kJobs=4
 
 work=$(mktemp -d)
@@ -42,7 +41,7 @@ compile() {
   if "$compiler" --version | grep -q 'Free Software Foundation'; then
     flags+=(-Weffc++)
   fi
-  if "$compiler" -std=c++20 "$level" "${flags[@]}" "${kPending[@]}" \
+  if "$compiler" -std=c++20 "$level" "${flags[@]}" \
       -I"$include" -I"$(dirname "$source")" -c "$source" -o "$out.o" \
       2>"$out.errors"; then
     echo "$compiler $level $source: clean" >"$out"

@@ -1,6 +1,8 @@
 // Every macro of check.h, with operands of the kinds checks compare, under
 // the strict warnings of strict_headers.sh.
 #include <cstddef>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,11 @@ struct Opaque {
   int value;
   bool operator==(const Opaque& other) const { return value == other.value; }
 };
+
+int Parse(std::string_view text) {
+  if (text.empty()) throw std::invalid_argument("empty");
+  return static_cast<int>(text.size());
+}
 
 }  // namespace
 
@@ -50,4 +57,17 @@ void UsesCheck(harness::TestContext& t) {
   HARNESS_EXPECT(t, i == 3, "with", s, "and", d);
   HARNESS_REQUIRE(t, i == 3);
   HARNESS_REQUIRE(t, !s.empty(), "for", s);
+  HARNESS_EXPECT(t, v == std::vector<int>{1, 2, 3}, "row", i);
+  HARNESS_EXPECT(t, std::map<int, int>{{1, 2}}.size() == 1);
+  HARNESS_EXPECT_FALSE(t, i == 4);
+  HARNESS_EXPECT_FALSE(t, s.empty(), "for", s);
+  HARNESS_REQUIRE_FALSE(t, f > 1);
+  HARNESS_EXPECT_THAT(t, i, 3);
+  HARNESS_REQUIRE_THAT(t, u, 3u);
+  HARNESS_EXPECT_THROWS(t, Parse(""), std::invalid_argument);
+  HARNESS_REQUIRE_THROWS(t, Parse(""), std::exception);
+  HARNESS_EXPECT_THROWS_WITH(t, Parse(""), std::invalid_argument, "empty");
+  HARNESS_REQUIRE_THROWS_WITH(t, Parse(""), std::logic_error, "mp");
+  HARNESS_EXPECT_NO_THROW(t, Parse("x"));
+  HARNESS_REQUIRE_NO_THROW(t, Parse("xy"));
 }
