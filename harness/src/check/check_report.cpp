@@ -111,6 +111,33 @@ void ReportEscapedException(Context& context, const CheckSite& site) {
   }
 }
 
+void ReportFailedMatch(Context& context, const CheckSite& site,
+                       PrintedValue value, DescribedMatcher matcher) {
+  std::string text = EntryStart(site, 0);
+  value.print(text, value.value);
+  text.push_back(' ');
+  matcher.describe_negation(text, matcher.matcher);
+  Fail(context, site, text);
+}
+
+void ReportThrewNothing(Context& context, const CheckSite& site) {
+  Fail(context, site, EntryStart(site, 0) + "threw nothing");
+}
+
+void ReportThrownMessage(Context& context, const CheckSite& site,
+                         DescribedMatcher matcher) {
+  std::string text = EntryStart(site, 0);
+  text.append("threw ");
+  text.append(DescribeCurrentException());
+  text.append(", whose message ");
+  matcher.describe_negation(text, matcher.matcher);
+  Fail(context, site, text);
+}
+
+bool TextContains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
 void EndAfterFailedCheck(Context& context) { context.FailNow(); }
 
 }  // namespace harness::detail
