@@ -49,6 +49,22 @@ HARNESS_TEST_CASE(TestNegatedAndCommas) {
   t.Log("extra values evaluated", evaluated, "time(s) by a passing check");
 }
 
+HARNESS_TEST_CASE(TestValues) {
+  const std::string empty;
+  const std::string blank = " ";
+  HARNESS_EXPECT(t, empty == blank);
+  HARNESS_EXPECT(t, 'a' == '\n');
+  const std::vector<std::string> got = {"a", "b"};
+  HARNESS_EXPECT(t, got == std::vector<std::string>{"a", "c"});
+  const std::optional<int> none;
+  HARNESS_EXPECT(t, none == std::optional<int>(3));
+  std::vector<int> many(10000, 7);
+  HARNESS_EXPECT(t, many.empty(), "for", many);
+  HARNESS_EXPECT(t, many == std::vector<int>{});
+  const std::string report = "total: 3\nfailed: 1\nskipped: 0\n";
+  HARNESS_EXPECT(t, report == "total: 3\nfailed: 0\nskipped: 0\n");
+}
+
 HARNESS_TEST_CASE(TestExceptions) {
   std::vector<int> v(3);
   HARNESS_EXPECT_THROWS(t, v.at(1), std::out_of_range);

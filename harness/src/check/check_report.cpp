@@ -80,18 +80,18 @@ void ReportFailedApprox(Context& context, const CheckSite& site, CompareOp op,
 void ReportFailedTextComparison(Context& context, const CheckSite& site,
                                 CompareOp op, std::string_view lhs,
                                 std::string_view rhs, const Extras* extras) {
-  const bool differ = lhs != rhs;
+  // A diff shows how two texts differ, which only a failed equality (or a
+  // negated inequality) claims.
+  const bool claims_equal = (op == CompareOp::kEq) != site.negated;
   const bool multi_line = lhs.find('\n') != std::string_view::npos ||
                           rhs.find('\n') != std::string_view::npos;
-  if (!differ || !multi_line) {
+  if (!claims_equal || lhs == rhs || !multi_line) {
     ReportFailedComparison(context, site, op, CheckValueOf(lhs),
                            CheckValueOf(rhs), extras);
     return;
   }
   std::string text = EntryStart(site, ExtraCount(extras));
-  text.append("the strings differ ");
-  text.append(OperatorText(op));
-  text.append(" (- left, + right)");
+  text.append("the texts differ (- left, + right)");
   AppendExtras(text, extras);
   text.push_back('\n');
   AppendLineDiff(text, lhs, rhs);
