@@ -459,28 +459,40 @@ bool DecideThrownMessage(Context& context, const CheckSite& site,
 
 }  // namespace harness::detail
 
+// Every check is this statement: the site, then `attempt` (which sets
+// harness_held) with its extra `handler`, if any, before the one that turns
+// any other escaping exception into the check's failure, then the end of the
+// routine for a failed REQUIRE, outside the handlers so that nothing catches
+// it.
+#define HARNESS_DETAIL_GUARDED(macro, ends, negated, context, arguments, \
+                               handler, ...)                             \
+  do {                                                                   \
+    ::harness::Context& harness_context = (context);                     \
+    static constexpr ::harness::detail::CheckSite harness_site{          \
+        macro, arguments, __FILE__, __LINE__, negated};                  \
+    bool harness_held = false;                                           \
+    try {                                                                \
+      __VA_ARGS__;                                                       \
+    }                                                                    \
+    handler catch (...) {                                                \
+      ::harness::detail::ReportEscapedException(harness_context,         \
+                                                harness_site);           \
+    }                                                                    \
+    if ((ends) && !harness_held)                                         \
+      ::harness::detail::EndAfterFailedCheck(harness_context);           \
+  } while (false)
+
 // The pragmas keep compilers from suggesting parentheses in the rewritten
 // expression `marker <= a == b`, which is correct as it stands.
 #define HARNESS_DETAIL_CHECK(macro, ends, negated, context, ...)             \
-  do {                                                                       \
-    ::harness::Context& harness_context = (context);                         \
-    static constexpr ::harness::detail::CheckSite harness_site{              \
-        macro, #__VA_ARGS__, __FILE__, __LINE__, negated};                   \
-    bool harness_held = false;                                               \
-    try {                                                                    \
+  HARNESS_DETAIL_GUARDED(                                                    \
+      macro, ends, negated, context, #__VA_ARGS__, ,                         \
       _Pragma("GCC diagnostic push")                                         \
           _Pragma("GCC diagnostic ignored \"-Wparentheses\"") harness_held = \
               ::harness::detail::Decide(                                     \
                   harness_context, harness_site,                             \
                   (::harness::detail::CheckStart{} <= __VA_ARGS__));         \
-      _Pragma("GCC diagnostic pop")                                          \
-    } catch (...) {                                                          \
-      ::harness::detail::ReportEscapedException(harness_context,             \
-                                                harness_site);               \
-    }                                                                        \
-    if ((ends) && !harness_held)                                             \
-      ::harness::detail::EndAfterFailedCheck(harness_context);               \
-  } while (false)
+      _Pragma("GCC diagnostic pop"))
 
 // HARNESS_EXPECT(t, expression, extras...): when `expression` is false, logs
 // it with its values and marks the routine failed; the routine goes on.
@@ -503,22 +515,11 @@ bool DecideThrownMessage(Context& context, const CheckSite& site,
   HARNESS_DETAIL_CHECK("HARNESS_REQUIRE_FALSE", true, true, context, \
                        __VA_ARGS__)
 
-#define HARNESS_DETAIL_THAT(macro, ends, context, value, ...)        \
-  do {                                                               \
-    ::harness::Context& harness_context = (context);                 \
-    static constexpr ::harness::detail::CheckSite harness_site{      \
-        macro, #value ", " #__VA_ARGS__, __FILE__, __LINE__, false}; \
-    bool harness_held = false;                                       \
-    try {                                                            \
-      harness_held = ::harness::detail::DecideThat(                  \
-          harness_context, harness_site, value, __VA_ARGS__);        \
-    } catch (...) {                                                  \
-      ::harness::detail::ReportEscapedException(harness_context,     \
-                                                harness_site);       \
-    }                                                                \
-    if ((ends) && !harness_held)                                     \
-      ::harness::detail::EndAfterFailedCheck(harness_context);       \
-  } while (false)
+#define HARNESS_DETAIL_THAT(macro, ends, context, value, ...)  \
+  HARNESS_DETAIL_GUARDED(                                      \
+      macro, ends, false, context, #value ", " #__VA_ARGS__, , \
+      harness_held = ::harness::detail::DecideThat(            \
+          harness_context, harness_site, value, __VA_ARGS__))
 
 // HARNESS_EXPECT_THAT(t, value, matcher): when `value` does not match
 // `matcher` (matchers.h; a plain value means equal to it), logs the value
@@ -528,26 +529,18 @@ bool DecideThrownMessage(Context& context, const CheckSite& site,
 #define HARNESS_REQUIRE_THAT(context, value, ...) \
   HARNESS_DETAIL_THAT("HARNESS_REQUIRE_THAT", true, context, value, __VA_ARGS__)
 
-#define HARNESS_DETAIL_THROWS(macro, ends, context, arguments, expression,  \
-                              Type, on_thrown)                              \
-  do {                                                                      \
-    ::harness::Context& harness_context = (context);                        \
-    static constexpr ::harness::detail::CheckSite harness_site{             \
-        macro, arguments, __FILE__, __LINE__, false};                       \
-    bool harness_held = false;                                              \
-    try {                                                                   \
-      static_cast<void>(expression);                                        \
-      ::harness::detail::ReportThrewNothing(harness_context, harness_site); \
-    } catch (const Type& harness_thrown) {                                  \
-      static_cast<void>(harness_thrown);                                    \
-      harness_held = on_thrown;                                             \
-    } catch (...) {                                                         \
-      ::harness::detail::ReportEscapedException(harness_context,            \
-                                                harness_site);              \
-    }                                                                       \
-    if ((ends) && !harness_held)                                            \
-      ::harness::detail::EndAfterFailedCheck(harness_context);              \
-  } while (false)
+// `on_thrown` decides, in parentheses, whether the expected exception
+// harness_thrown passes.
+#define HARNESS_DETAIL_THROWS(macro, ends, context, arguments, expression, \
+                              Type, on_thrown)                             \
+  HARNESS_DETAIL_GUARDED(                                                  \
+      macro, ends, false, context, arguments,                              \
+      catch (const Type& harness_thrown) {                                 \
+        static_cast<void>(harness_thrown);                                 \
+        harness_held = on_thrown;                                          \
+      },                                                                   \
+      static_cast<void>(expression);                                       \
+      ::harness::detail::ReportThrewNothing(harness_context, harness_site))
 
 // HARNESS_EXPECT_THROWS(t, expression, Type): the check holds when
 // `expression` throws a `Type`, or a type derived from it; otherwise it says
@@ -561,46 +554,33 @@ bool DecideThrownMessage(Context& context, const CheckSite& site,
                         #expression ", " #__VA_ARGS__, expression, \
                         __VA_ARGS__, true)
 
+#define HARNESS_DETAIL_THROWS_WITH(macro, ends, context, expression, Type, \
+                                   ...)                                    \
+  HARNESS_DETAIL_THROWS(                                                   \
+      macro, ends, context, #expression ", " #Type ", " #__VA_ARGS__,      \
+      expression, Type,                                                    \
+      (::harness::detail::DecideThrownMessage(                             \
+          harness_context, harness_site, harness_thrown.what(), __VA_ARGS__)))
+
 // HARNESS_EXPECT_THROWS_WITH(t, expression, Type, message): as above, and
 // the exception's what() must match `message`, a matcher, or a text that it
 // contains.
-#define HARNESS_EXPECT_THROWS_WITH(context, expression, Type, ...) \
-  HARNESS_DETAIL_THROWS(                                           \
-      "HARNESS_EXPECT_THROWS_WITH", false, context,                \
-      #expression ", " #Type ", " #__VA_ARGS__, expression, Type,  \
-      ::harness::detail::DecideThrownMessage(                      \
-          harness_context, harness_site, harness_thrown.what(), __VA_ARGS__))
-#define HARNESS_REQUIRE_THROWS_WITH(context, expression, Type, ...) \
-  HARNESS_DETAIL_THROWS(                                            \
-      "HARNESS_REQUIRE_THROWS_WITH", true, context,                 \
-      #expression ", " #Type ", " #__VA_ARGS__, expression, Type,   \
-      ::harness::detail::DecideThrownMessage(                       \
-          harness_context, harness_site, harness_thrown.what(), __VA_ARGS__))
-
-#define HARNESS_DETAIL_NO_THROW(macro, ends, context, ...)       \
-  do {                                                           \
-    ::harness::Context& harness_context = (context);             \
-    static constexpr ::harness::detail::CheckSite harness_site{  \
-        macro, #__VA_ARGS__, __FILE__, __LINE__, false};         \
-    bool harness_held = false;                                   \
-    try {                                                        \
-      static_cast<void>(__VA_ARGS__);                            \
-      harness_held = true;                                       \
-    } catch (...) {                                              \
-      ::harness::detail::ReportEscapedException(harness_context, \
-                                                harness_site);   \
-    }                                                            \
-    if ((ends) && !harness_held)                                 \
-      ::harness::detail::EndAfterFailedCheck(harness_context);   \
-  } while (false)
+#define HARNESS_EXPECT_THROWS_WITH(context, expression, Type, ...)         \
+  HARNESS_DETAIL_THROWS_WITH("HARNESS_EXPECT_THROWS_WITH", false, context, \
+                             expression, Type, __VA_ARGS__)
+#define HARNESS_REQUIRE_THROWS_WITH(context, expression, Type, ...)        \
+  HARNESS_DETAIL_THROWS_WITH("HARNESS_REQUIRE_THROWS_WITH", true, context, \
+                             expression, Type, __VA_ARGS__)
 
 // HARNESS_EXPECT_NO_THROW(t, expression): the check holds when `expression`
 // returns; an exception is its failure, named with its message.
-#define HARNESS_EXPECT_NO_THROW(context, ...)                        \
-  HARNESS_DETAIL_NO_THROW("HARNESS_EXPECT_NO_THROW", false, context, \
-                          __VA_ARGS__)
-#define HARNESS_REQUIRE_NO_THROW(context, ...)                       \
-  HARNESS_DETAIL_NO_THROW("HARNESS_REQUIRE_NO_THROW", true, context, \
-                          __VA_ARGS__)
+#define HARNESS_EXPECT_NO_THROW(context, ...)                              \
+  HARNESS_DETAIL_GUARDED("HARNESS_EXPECT_NO_THROW", false, false, context, \
+                         #__VA_ARGS__, , static_cast<void>(__VA_ARGS__);   \
+                         harness_held = true)
+#define HARNESS_REQUIRE_NO_THROW(context, ...)                             \
+  HARNESS_DETAIL_GUARDED("HARNESS_REQUIRE_NO_THROW", true, false, context, \
+                         #__VA_ARGS__, , static_cast<void>(__VA_ARGS__);   \
+                         harness_held = true)
 
 #endif  // HARNESS_CHECK_H_

@@ -34,6 +34,20 @@ void AppendExtras(std::string& text, const Extras* extras) {
   }
 }
 
+// "<macro>(<expression>): <lhs> <op> <rhs> <extras...>"
+std::string ComparisonText(const CheckSite& site, CompareOp op,
+                           PrintedValue lhs, PrintedValue rhs,
+                           const Extras* extras) {
+  std::string text = EntryStart(site, ExtraCount(extras));
+  lhs.print(text, lhs.value);
+  text.push_back(' ');
+  text.append(OperatorText(op));
+  text.push_back(' ');
+  rhs.print(text, rhs.value);
+  AppendExtras(text, extras);
+  return text;
+}
+
 void Fail(Context& context, const CheckSite& site, const std::string& text) {
   context.Error(Located(text, site.file, site.line));
 }
@@ -51,26 +65,13 @@ void ReportFailedTruth(Context& context, const CheckSite& site,
 void ReportFailedComparison(Context& context, const CheckSite& site,
                             CompareOp op, PrintedValue lhs, PrintedValue rhs,
                             const Extras* extras) {
-  std::string text = EntryStart(site, ExtraCount(extras));
-  lhs.print(text, lhs.value);
-  text.push_back(' ');
-  text.append(OperatorText(op));
-  text.push_back(' ');
-  rhs.print(text, rhs.value);
-  AppendExtras(text, extras);
-  Fail(context, site, text);
+  Fail(context, site, ComparisonText(site, op, lhs, rhs, extras));
 }
 
 void ReportFailedApprox(Context& context, const CheckSite& site, CompareOp op,
                         PrintedValue lhs, PrintedValue rhs, PrintedValue off,
                         const Extras* extras) {
-  std::string text = EntryStart(site, ExtraCount(extras));
-  lhs.print(text, lhs.value);
-  text.push_back(' ');
-  text.append(OperatorText(op));
-  text.push_back(' ');
-  rhs.print(text, rhs.value);
-  AppendExtras(text, extras);
+  std::string text = ComparisonText(site, op, lhs, rhs, extras);
   text.append("\n(off by ");
   off.print(text, off.value);
   text.push_back(')');
