@@ -40,17 +40,17 @@
 # The suites link the harness the way a user's build would, through the
 # pkg-config files of an installation: the release preset's build, or the
 # build directory in $HARNESS_BUILD (built, as for an install), installed into
-# a temporary prefix.
-# The peers that provide no main function get one from a file of their own,
-# compiled once and not counted, as the harness's own main is a library.
+# a temporary prefix. The peers that provide no main function get one from a
+# file of their own, compiled once and not counted, as the harness's own main
+# is a library. The memory figure is the peak resident size of the process.
 #
-# Environment (defaults in brackets): CHECKS [500], TESTS ["2500 10000"],
-# LOOP [10000000], SUBTESTS [500], LOG_ENTRIES [100000], ROUNDS [5],
-# COMPILE_ROUNDS [3], COMPILE_TIMEOUT [300], BUILD_TIMEOUT [1200],
-# RUN_TIMEOUT [120], JOBS [8],
-# CPU [the last processor this process may use], CXX [g++], CLANGXX
-# [clang++], RUN_FLAGS [-O2] for the suites that are run, FILES_FLAGS [-O2],
-# HARNESS_BUILD, PEERS [every peer installed; "" for none].
+# Environment (defaults in brackets; time limits in whole seconds): CHECKS
+# [500], TESTS ["2500 10000"], LOOP [10000000], SUBTESTS [500], LOG_ENTRIES
+# [100000], ROUNDS [5], COMPILE_ROUNDS [3], COMPILE_TIMEOUT [300],
+# BUILD_TIMEOUT [1200], RUN_TIMEOUT [120], JOBS [8], CPU [the last processor
+# this process may use], CXX [g++], CLANGXX [clang++], RUN_FLAGS [-O2] for
+# the suites that are run, FILES_FLAGS [-O2], HARNESS_BUILD, PEERS [every
+# peer installed; "" for none].
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
