@@ -13,12 +13,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "json_value.h"
 
 namespace benchreport {
 namespace {
@@ -37,8 +40,7 @@ struct Fields {
   bool overflow = false;
 };
 
-Fields Split(std::string_view line) {
-  Fields fields;
+Fields Split(std::string_view line, Fields fields = {}) {
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && IsBlank(line[i])) ++i;
@@ -60,6 +62,24 @@ bool IsBenchmarkName(std::string_view field) {
   constexpr std::string_view kPrefix = "Benchmark";
   return field.starts_with(kPrefix) &&
          (field.size() == kPrefix.size() || !IsLower(field[kPrefix.size()]));
+}
+
+// The fields of a line that may be a result: the harness ends the name
+// field with a tab, and a name may hold spaces (a template instance,
+// "BenchmarkFill<int, 8>"), so on a line with a tab the name is all before
+// the first one, without its padding. A line without one is cut at every
+// blank.
+Fields SplitResult(std::string_view line) {
+  const std::size_t tab = line.find('\t');
+  if (tab == std::string_view::npos || !IsBenchmarkName(line)) {
+    return Split(line);
+  }
+  std::string_view name = line.substr(0, tab);
+  while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+  Fields fields;
+  fields.field[0] = name;
+  fields.count = 1;
+  return Split(line.substr(tab + 1), fields);
 }
 
 std::optional<HeaderLine> ParseHeaderLine(std::string_view line) {
@@ -177,6 +197,108 @@ struct ViewHash {
   }
 };
 
+// The JSON report's members for the harness's own metrics.
+constexpr std::array<std::pair<std::string_view, Metric>, kMetricCount>
+    kJsonMembers{{{"ns_per_op", Metric::kNsPerOp},
+                  {"mb_per_s", Metric::kMbPerS},
+                  {"bytes_per_op", Metric::kBytesPerOp},
+                  {"allocs_per_op", Metric::kAllocsPerOp},
+                  {"instructions_per_op", Metric::kInstructionsPerOp},
+                  {"cycles_per_op", Metric::kCyclesPerOp},
+                  {"branch_misses_per_op", Metric::kBranchMissesPerOp}}};
+
+// Why `value`, the figure for `unit`, cannot be taken, or empty.
+std::string FigureError(const JsonValue& value, std::string_view unit) {
+  if (value.kind != JsonValue::Kind::kNumber) {
+    return "value for " + std::string(unit) + " is not a number";
+  }
+  if (value.number < 0) {
+    return "value for " + std::string(unit) + " is negative";
+  }
+  return "";
+}
+
+// The figures of a result event, as its line in the text report gives them.
+Figures EventFigures(const JsonValue& event) {
+  Figures figures;
+  const JsonValue* n = event.Find("n");
+  if (n == nullptr || n->kind != JsonValue::Kind::kNumber || n->number < 1 ||
+      n->number != std::floor(n->number)) {
+    figures.error = "result event without a positive iteration count";
+    return figures;
+  }
+  for (const auto& [member, metric] : kJsonMembers) {
+    const JsonValue* value = event.Find(member);
+    if (value == nullptr) continue;
+    figures.error = FigureError(*value, Unit(metric));
+    if (!figures.error.empty()) return figures;
+    figures.value[Index(metric)] = value->number;
+  }
+  if (!figures.value[Index(Metric::kNsPerOp)]) {
+    figures.error = "result event without ns_per_op";
+    return figures;
+  }
+  if (const JsonValue* metrics = event.Find("metrics")) {
+    for (const auto& [unit, value] : metrics->members) {
+      figures.error = FigureError(value, unit);
+      if (!figures.error.empty()) return figures;
+      if (const std::optional<Metric> metric = MetricOfUnit(unit)) {
+        figures.value[Index(*metric)] = value.number;
+      } else {
+        figures.custom.emplace_back(unit, value.number);
+      }
+    }
+  }
+  return figures;
+}
+
+// The name a result event's line shows: "name-procs", or the bare name for
+// one processor.
+std::string EventName(const JsonValue& event) {
+  const JsonValue* name = event.Find("benchmark");
+  if (name == nullptr || name->kind != JsonValue::Kind::kString) return "";
+  const JsonValue* procs = event.Find("procs");
+  if (procs == nullptr || procs->kind != JsonValue::Kind::kNumber ||
+      procs->number == 1) {
+    return name->text;
+  }
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "-%.0f", procs->number);
+  return name->text + suffix;
+}
+
+// A line of the JSON report: its header event gives header lines and each
+// result event a result; every other event, and a line that is no JSON
+// object, is passed over.
+template <typename Add>
+void ReadEvent(std::string_view line, int line_number, ParsedReport& parsed,
+               const Add& add) {
+  const std::optional<JsonValue> event = ParseJson(line);
+  if (!event) return;
+  const JsonValue* action = event->Find("action");
+  if (action == nullptr || action->kind != JsonValue::Kind::kString) return;
+  if (action->text == "header") {
+    for (const char* key : {"os", "arch", "pkg", "cpu"}) {
+      const JsonValue* value = event->Find(key);
+      if (value == nullptr || value->kind != JsonValue::Kind::kString) continue;
+      HeaderLine header{key, value->text};
+      std::vector<HeaderLine>& lines = parsed.report.header;
+      if (std::find(lines.begin(), lines.end(), header) == lines.end()) {
+        lines.push_back(std::move(header));
+      }
+    }
+  } else if (action->text == "result") {
+    const std::string name = EventName(*event);
+    Figures figures = EventFigures(*event);
+    if (name.empty()) figures.error = "result event without a benchmark name";
+    if (figures.error.empty()) {
+      add(name, figures);
+    } else {
+      parsed.errors.push_back({line_number, std::move(figures.error)});
+    }
+  }
+}
+
 }  // namespace
 
 ParsedReport ParseReport(std::string_view text, std::string source) {
@@ -207,6 +329,7 @@ ParsedReport ParseReport(std::string_view text, std::string source) {
     }
   };
   OpenField open;
+  OpenField announced;  // a bare line that may name a benchmark
   const auto close_field = [&] {
     if (!open.error.empty()) {
       parsed.errors.push_back({open.line, std::move(open.error)});
@@ -222,7 +345,11 @@ ParsedReport ParseReport(std::string_view text, std::string source) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
 
-    const Fields fields = Split(line);
+    if (line.starts_with('{')) {
+      ReadEvent(line, line_number, parsed, add);
+      continue;
+    }
+    const Fields fields = SplitResult(line);
     if (fields.count == 0) continue;
     // A result's name starts its line; indented text is a test's log.
     if (!IsBenchmarkName(fields.field[0]) || IsBlank(line[0])) {
@@ -240,6 +367,10 @@ ParsedReport ParseReport(std::string_view text, std::string source) {
           close_field();
         }
       }
+      if (!announced.name.empty() && line.starts_with("--- ") &&
+          line.find(announced.name) != std::string_view::npos) {
+        announced = OpenField();
+      }
       if (std::optional<HeaderLine> header = ParseHeaderLine(line)) {
         std::vector<HeaderLine>& lines = parsed.report.header;
         if (std::find(lines.begin(), lines.end(), *header) == lines.end()) {
@@ -250,6 +381,12 @@ ParsedReport ParseReport(std::string_view text, std::string source) {
     }
     close_field();
     const std::string_view name = fields.field[0];
+    if (!announced.name.empty()) {
+      if (name != announced.name) {
+        parsed.errors.push_back({announced.line, std::move(announced.error)});
+      }
+      announced = OpenField();
+    }
     const bool name_field = StartsWithNameField(line, name);
     if (fields.count == 1) {
       // A verbose run announces a benchmark with its bare name.
@@ -261,11 +398,24 @@ ParsedReport ParseReport(std::string_view text, std::string source) {
       add(name, figures);
     } else if (name_field) {
       open = OpenField{name, line_number, std::move(figures.error)};
+    } else if (line.find('\t') == std::string_view::npos) {
+      // A verbose run announces a benchmark with its bare name, which may
+      // hold spaces: the line is a name if the next result or verdict
+      // names it so.
+      std::string_view bare = line;
+      while (IsBlank(bare.back())) bare.remove_suffix(1);
+      announced = OpenField{bare, line_number, std::move(figures.error)};
     } else {
       parsed.errors.push_back({line_number, std::move(figures.error)});
     }
   }
   close_field();
+  if (!announced.name.empty()) {
+    parsed.errors.push_back({announced.line, std::move(announced.error)});
+  }
+  std::stable_sort(
+      parsed.errors.begin(), parsed.errors.end(),
+      [](const LineError& a, const LineError& b) { return a.line < b.line; });
   return parsed;
 }
 

@@ -25,6 +25,18 @@
 // the time per operation is exactly 0, so a result line without it counts as 0
 // ns/op. A pair whose unit is not the harness's own is a benchmark's own
 // figure, kept under its unit's name.
+//
+// The name field ends at the line's first tab, so a name may hold spaces
+// ("BenchmarkFill<int, 8>"); on a line without a tab every blank separates
+// fields. A verbose run's bare name with spaces is told from a broken result
+// line by what follows: the result or verdict that names it.
+//
+// A line that starts with "{" is an event of the JSON report (-test.v=json):
+// its header event gives the header lines os, arch, pkg and cpu, and each
+// result event the result its text line would, under the name that line
+// shows ("BenchmarkX-4" for procs 4). Other events are passed over, and so
+// is a line that is no JSON object; a result event whose figures are not
+// there or not numbers is reported like a broken result line.
 #ifndef BENCHREPORT_SRC_REPORT_PARSER_H_
 #define BENCHREPORT_SRC_REPORT_PARSER_H_
 

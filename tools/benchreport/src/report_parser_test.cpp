@@ -294,6 +294,136 @@ TEST(ParseReportTest, ResultsSplitByPrintedTextAreJoined) {
             (Samples{8}));
 }
 
+TEST(ParseReportTest, NamesMayHoldSpaces) {
+  const struct {
+    const char* what;
+    const char* text;
+    std::vector<LineError> errors;
+  } cases[] = {
+      {"plain run",
+       "BenchmarkFill<int, 8>   \t     100\t        12.5 ns/op\n"
+       "BenchmarkFill<int, 8>-4 \t     200\t         4.5 ns/op\n",
+       {}},
+      {"plain run, the benchmark printing",
+       "BenchmarkFill<int, 8>   \tfilled 1\n     100\t 12.5 ns/op\n"
+       "BenchmarkFill<int, 8>-4 \t     200\t 4.5 ns/op\n",
+       {}},
+      {"verbose run",
+       "BenchmarkFill<int, 8>\n    x.cpp:3: a log\n"
+       "BenchmarkFill<int, 8>   \t     100\t 12.5 ns/op\n"
+       "BenchmarkFill<int, 8>-4 \t     200\t 4.5 ns/op\n",
+       {}},
+      {"verbose run, the last one failing",
+       "BenchmarkFill<int, 8>   \t     100\t 12.5 ns/op\n"
+       "BenchmarkFill<int, 8>-4 \t     200\t 4.5 ns/op\n"
+       "BenchmarkFill<int, 9>\n--- FAIL: BenchmarkFill<int, 9> (0.00s)\n",
+       {}},
+      {"a broken line without a tab is still reported",
+       "BenchmarkFill<int, 8>   \t     100\t 12.5 ns/op\n"
+       "BenchmarkFill<int, 8>-4 \t     200\t 4.5 ns/op\n"
+       "BenchmarkX 12 apples\n",
+       {{3, "value \"apples\" has no unit"}}},
+      {"and so is a bare line another result follows",
+       "BenchmarkFill<int, 7>\nBenchmarkFill<int, 8>   \t 100\t 12.5 ns/op\n"
+       "BenchmarkQ 1 x ns/op\n"
+       "BenchmarkFill<int, 8>-4 \t     200\t 4.5 ns/op\n",
+       {{1, "iteration count \"7>\" is not a positive integer"},
+        {3, "value \"x\" for ns/op is not a number"}}},
+  };
+  for (const auto& c : cases) {
+    const ParsedReport parsed = ParseReport(c.text, "x");
+    ASSERT_EQ(parsed.errors.size(), c.errors.size()) << c.what;
+    for (std::size_t i = 0; i < c.errors.size(); ++i) {
+      EXPECT_EQ(parsed.errors[i].line, c.errors[i].line) << c.what;
+      EXPECT_EQ(parsed.errors[i].message, c.errors[i].message) << c.what;
+    }
+    ASSERT_EQ(parsed.report.benchmarks.size(), 2u) << c.what;
+    EXPECT_EQ(parsed.report.benchmarks[0].name, "BenchmarkFill<int, 8>");
+    EXPECT_EQ(parsed.report.benchmarks[0].Samples(Metric::kNsPerOp),
+              (Samples{12.5}));
+    EXPECT_EQ(parsed.report.benchmarks[1].name, "BenchmarkFill<int, 8>-4");
+  }
+}
+
+TEST(ParseReportTest, ReadsTheJsonReport) {
+  const ParsedReport parsed = ParseReport(
+      R"({"action":"start"})"
+      "\n"
+      R"({"action":"header","os":"linux","arch":"amd64","pkg":"p","cpu":"A"})"
+      "\n"
+      R"({"action":"benchmark","benchmark":"BenchmarkA b","procs":1})"
+      "\n"
+      R"({"action":"output","benchmark":"BenchmarkA b","procs":1,)"
+      R"("output":"BenchmarkZ 1 1 ns/op\n"})"
+      "\n"
+      R"({"action":"result","benchmark":"BenchmarkA b","procs":1,"n":100,)"
+      R"("ns_per_op":12.5,"mb_per_s":80,"bytes_per_op":16,)"
+      R"("allocs_per_op":1,"instructions_per_op":40,"cycles_per_op":30,)"
+      R"("branch_misses_per_op":0.5,"metrics":{"hits/op":3,"MB/s":81}})"
+      "\n"
+      R"({"action":"result","benchmark":"BenchmarkA b","procs":4,"n":9,)"
+      R"("ns_per_op":0})"
+      "\n"
+      "not json {\n"
+      "{\"action\": \"result\", \"benchmark\": \"BenchmarkA b\", "
+      "\"procs\": 1, \"n\": 200, \"ns_per_op\": 11}\r\n",
+      "x");
+  EXPECT_TRUE(parsed.errors.empty());
+  const std::vector<HeaderLine> header = {
+      {"os", "linux"}, {"arch", "amd64"}, {"pkg", "p"}, {"cpu", "A"}};
+  EXPECT_EQ(parsed.report.header, header);
+  ASSERT_EQ(parsed.report.benchmarks.size(), 2u);
+  const Benchmark& a = parsed.report.benchmarks[0];
+  EXPECT_EQ(a.name, "BenchmarkA b");
+  EXPECT_EQ(a.Samples(Metric::kNsPerOp), (Samples{12.5, 11}));
+  EXPECT_EQ(a.Samples(Metric::kMbPerS), (Samples{81}));
+  EXPECT_EQ(a.Samples(Metric::kBytesPerOp), (Samples{16}));
+  EXPECT_EQ(a.Samples(Metric::kAllocsPerOp), (Samples{1}));
+  EXPECT_EQ(a.Samples(Metric::kInstructionsPerOp), (Samples{40}));
+  EXPECT_EQ(a.Samples(Metric::kCyclesPerOp), (Samples{30}));
+  EXPECT_EQ(a.Samples(Metric::kBranchMissesPerOp), (Samples{0.5}));
+  ASSERT_EQ(parsed.report.custom_units, std::vector<std::string>{"hits/op"});
+  EXPECT_EQ(a.CustomSamples(0), (Samples{3}));
+  EXPECT_EQ(parsed.report.benchmarks[1].name, "BenchmarkA b-4");
+  EXPECT_EQ(parsed.report.benchmarks[1].Samples(Metric::kNsPerOp),
+            (Samples{0}));
+}
+
+TEST(ParseReportTest, BrokenResultEventsAreReportedAndLeftOut) {
+  const struct {
+    const char* event;
+    const char* message;
+  } cases[] = {
+      {R"({"action":"result","procs":1,"n":1,"ns_per_op":1})",
+       "result event without a benchmark name"},
+      {R"({"action":"result","benchmark":"BenchmarkX","ns_per_op":1})",
+       "result event without a positive iteration count"},
+      {R"({"action":"result","benchmark":"BenchmarkX","n":0,"ns_per_op":1})",
+       "result event without a positive iteration count"},
+      {R"({"action":"result","benchmark":"BenchmarkX","n":1.5,"ns_per_op":1})",
+       "result event without a positive iteration count"},
+      {R"({"action":"result","benchmark":"BenchmarkX","n":1})",
+       "result event without ns_per_op"},
+      {R"({"action":"result","benchmark":"BenchmarkX","n":1,"ns_per_op":"1"})",
+       "value for ns/op is not a number"},
+      {R"({"action":"result","benchmark":"BenchmarkX","n":1,"ns_per_op":1,)"
+       R"("bytes_per_op":-1})",
+       "value for B/op is negative"},
+      {R"({"action":"result","benchmark":"BenchmarkX","n":1,"ns_per_op":1,)"
+       R"("metrics":{"hits/op":null}})",
+       "value for hits/op is not a number"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("BenchmarkY 7 1 ns/op\n") + c.event +
+                             "\nBenchmarkY 7 2 ns/op\n";
+    const ParsedReport parsed = ParseReport(text, "x");
+    ASSERT_EQ(parsed.errors.size(), 1u) << c.event;
+    EXPECT_EQ(parsed.errors[0].line, 2) << c.event;
+    EXPECT_EQ(parsed.errors[0].message, c.message) << c.event;
+    EXPECT_EQ(parsed.report.benchmarks.size(), 1u) << c.event;
+  }
+}
+
 TEST(ParseReportTest, CountsLinesFromOneAcrossLineEndings) {
   const ParsedReport parsed =
       ParseReport("PASS\r\n\r\nBenchmarkX x\r\n\nBenchmarkY 1 q ns/op", "x");
