@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "cpu_load.h"
 #include "sanitizers.h"
 
 namespace harness::detail {
@@ -64,6 +65,10 @@ NoiseConditions ReadNoiseConditions(int usable_procs,
   conditions.optimised = kOptimised;
   double load = 0;
   if (getloadavg(&load, 1) == 1) conditions.load_average = load;
+  conditions.pinned = IsPinned();
+  if (conditions.pinned) {
+    conditions.pinned_busy_share = MeasureBusyShare(UsableCpus(), kBusyWindow);
+  }
   conditions.usable_procs = usable_procs;
   conditions.max_procs_asked = max_procs_asked;
   return conditions;
@@ -86,8 +91,17 @@ std::string NoiseWarnings(const NoiseConditions& conditions) {
   if (!conditions.optimised) {
     warn("the harness was built without optimisation");
   }
-  if (conditions.load_average &&
-      *conditions.load_average > conditions.usable_procs) {
+  if (conditions.pinned) {
+    if (conditions.pinned_busy_share &&
+        *conditions.pinned_busy_share > kBusyThreshold) {
+      const int procs = conditions.usable_procs;
+      warn("the " + Processors(procs) + " the process is pinned to " +
+           (procs == 1 ? "was " : "were ") +
+           Fixed(*conditions.pinned_busy_share * 100, 0) + "% busy over " +
+           std::to_string(kBusyWindow.count()) + " ms");
+    }
+  } else if (conditions.load_average &&
+             *conditions.load_average > conditions.usable_procs) {
     warn("the load average, " + Fixed(*conditions.load_average, 2) +
          ", exceeds the " + Processors(conditions.usable_procs) + " available");
   }

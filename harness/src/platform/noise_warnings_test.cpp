@@ -47,6 +47,43 @@ TEST(NoiseWarningsTest, EachConditionAloneGivesItsLine) {
          c.load_average = 1.5;
        },
        kPrefix + "the load average, 1.50, exceeds the 1 processor available\n"},
+      {"pinned to busy processors, the machine quiet",
+       [](NoiseConditions& c) {
+         c.pinned = true;
+         c.pinned_busy_share = 0.87;
+       },
+       kPrefix + "the 4 processors the process is pinned to were 87% busy "
+                 "over 200 ms\n"},
+      {"pinned to one busy processor",
+       [](NoiseConditions& c) {
+         c.usable_procs = 1;
+         c.max_procs_asked = 1;
+         c.pinned = true;
+         c.pinned_busy_share = 1.0;
+       },
+       kPrefix + "the 1 processor the process is pinned to was 100% busy "
+                 "over 200 ms\n"},
+      {"pinned to idle processors of a loaded machine",
+       [](NoiseConditions& c) {
+         c.usable_procs = 1;
+         c.max_procs_asked = 1;
+         c.load_average = 9.24;
+         c.pinned = true;
+         c.pinned_busy_share = 0.02;
+       },
+       ""},
+      {"pinned, busy share at the threshold",
+       [](NoiseConditions& c) {
+         c.pinned = true;
+         c.pinned_busy_share = kBusyThreshold;
+       },
+       ""},
+      {"pinned, busy share unknown",
+       [](NoiseConditions& c) {
+         c.load_average = 40;
+         c.pinned = true;
+       },
+       ""},
       {"more processors asked than usable",
        [](NoiseConditions& c) { c.max_procs_asked = 8; },
        kPrefix + "-test.cpu asks for 8 processors but the process may use 4\n"},
