@@ -1,10 +1,13 @@
 // Benchmarks for the process tests of the benchmark runner's features.
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "harness/harness.h"
@@ -114,6 +117,33 @@ void BenchmarkParallelThrows(harness::BenchContext& b) {
   });
 }
 
+// Sleeps through most of each iteration with the timer running: the wall
+// time is there, the CPU time is not.
+void BenchmarkSleeps(harness::BenchContext& b) {
+  for (std::int64_t i = 0; i < b.N; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// Each iteration uses 100us of CPU time on whichever of RunParallel's
+// threads takes it, however long the machine keeps it waiting: the
+// process's CPU time per iteration is at least that, though the thread that
+// called RunParallel does none of the work.
+void BenchmarkBurnsCpu(harness::BenchContext& b) {
+  b.RunParallel([](harness::ParallelIterator& it) {
+    while (it.Next()) {
+      timespec start{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+      timespec now = start;
+      while ((now.tv_sec - start.tv_sec) * 1'000'000'000L +
+                 (now.tv_nsec - start.tv_nsec) <
+             100'000L) {
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+      }
+    }
+  });
+}
+
 const harness::Suite kSuite{"orvane/tests/benchfeatures",
                             {},
                             {
@@ -125,6 +155,8 @@ const harness::Suite kSuite{"orvane/tests/benchfeatures",
                                 HARNESS_BENCHMARK(BenchmarkParallelThrows),
                                 HARNESS_BENCHMARK(BenchmarkSharedCounter),
                                 HARNESS_BENCHMARK(BenchmarkOwnCounters),
+                                HARNESS_BENCHMARK(BenchmarkSleeps),
+                                HARNESS_BENCHMARK(BenchmarkBurnsCpu),
                             }};
 
 }  // namespace

@@ -9,7 +9,7 @@
 #                is out of place; a test that pauses is set aside until it
 #                continues
 #   normalised   one event with what varies from run to run replaced: the
-#                seconds, ns/op and MB/s by 0 and the processor's name by
+#                seconds, ns/op, CPU ns/op and MB/s by 0 and the processor's name by
 #                CPU
 
 def fail($why): error("\($why): \(tojson)");
@@ -65,7 +65,8 @@ def valid:
     elif .action == "result" then
       check(has("benchmark"); "not a benchmark")
       | members($routine + ["n", "ns_per_op"];
-                ["bytes_per_op", "allocs_per_op", "mb_per_s", "metrics",
+                ["cpu_ns_per_op", "bytes_per_op", "allocs_per_op", "mb_per_s",
+                 "metrics",
                  "instructions_per_op", "cycles_per_op", "branch_misses_per_op"])
       | check((.n | whole) and .n >= 1; "bad n")
       | check(.ns_per_op | type == "number" and . >= 0; "bad ns_per_op")
@@ -74,7 +75,7 @@ def valid:
       | check((has("bytes_per_op") | not) or
               ((.bytes_per_op | whole) and (.allocs_per_op | whole));
               "bad memory figures")
-      | check([.mb_per_s, .instructions_per_op, .cycles_per_op,
+      | check([.cpu_ns_per_op, .mb_per_s, .instructions_per_op, .cycles_per_op,
                .branch_misses_per_op] | all(. == null or type == "number");
               "bad throughput or counts")
       | both_or_neither("instructions_per_op"; "cycles_per_op")
@@ -142,5 +143,6 @@ def well_ordered:
 def normalised:
   (if has("seconds") then .seconds = 0 else . end)
   | (if has("ns_per_op") then .ns_per_op = 0 else . end)
+  | (if has("cpu_ns_per_op") then .cpu_ns_per_op = 0 else . end)
   | (if has("mb_per_s") then .mb_per_s = 0 else . end)
   | (if has("cpu") then .cpu = "CPU" else . end);

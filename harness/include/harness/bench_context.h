@@ -61,11 +61,11 @@ class BenchContext final : public Context {
   // Adds a "<value> <unit>" column to this call's result, formatted like
   // ns/op. Custom units follow the built-in columns in the byte order of
   // their names; reporting a unit again replaces its value. A unit that names
-  // a built-in column (ns/op, MB/s, B/op, allocs/op) replaces that column's
-  // figure, and B/op and allocs/op, which are whole numbers, are rounded
-  // down. A value of 0 is shown too. A unit that is empty or holds white
-  // space fails the benchmark with a log entry at the call and is not shown.
-  // `file` and `line` name the call, for the log entry.
+  // a built-in column (ns/op, cpu-ns/op, MB/s, B/op, allocs/op) replaces that
+  // column's figure, and B/op and allocs/op, which are whole numbers, are
+  // rounded down. A value of 0 is shown too. A unit that is empty or holds
+  // white space fails the benchmark with a log entry at the call and is not
+  // shown. `file` and `line` name the call, for the log entry.
   void ReportMetric(double value, std::string_view unit,
                     const char* file = __builtin_FILE(),
                     int line = __builtin_LINE());

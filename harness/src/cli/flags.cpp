@@ -220,7 +220,7 @@ std::optional<std::string> SetParallel(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 24> kFlags{{
+constexpr std::array<Flag, 25> kFlags{{
     {"test.annotate", false, "kind",
      "also write each log entry of a failed test to standard error as a CI "
      "annotation; the kind is github",
@@ -233,6 +233,10 @@ constexpr std::array<Flag, 24> kFlags{{
      "of each benchmark, from the processor's counters where they can be "
      "read",
      "", SetBool<&Options::benchcounters>},
+    {"test.benchcpu", true, "",
+     "also report the CPU time per iteration of each benchmark, that of "
+     "all the process's threads",
+     "", SetBool<&Options::benchcpu>},
     {"test.benchmem", true, "",
      "also report the bytes and allocations per iteration of each benchmark",
      "", SetBool<&Options::benchmem>},

@@ -476,6 +476,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
       {"  -test.annotate kind", ""},
       {"  -test.bench pattern", ""},
       {"  -test.benchcounters", ""},
+      {"  -test.benchcpu", ""},
       {"  -test.benchmem", ""},
       {"  -test.benchtime time",
        "(default " + FormatDuration(Options{}.benchtime.duration) + ")"},

@@ -46,13 +46,14 @@ std::string FormatMetric(double y, std::string_view unit) {
                 static_cast<int>(unit.size()), unit.data());
 }
 
-std::string ResultFigures(const Measurement& m) {
+std::string ResultFigures(const Measurement& m, bool cpu_time) {
   std::string figures = Printf("%8" PRId64, m.n);
   const auto column = [&figures](double value, std::string_view unit) {
     figures += '\t';
     figures += FormatMetric(value, unit);
   };
   if (m.ns_per_op != 0) column(m.ns_per_op, "ns/op");
+  if (cpu_time && m.cpu_ns_per_op) column(*m.cpu_ns_per_op, "cpu-ns/op");
   if (m.mb_per_s) column(*m.mb_per_s, "MB/s");
   if (m.memory) {
     figures += Printf("\t%8" PRIu64 " B/op\t%8" PRIu64 " allocs/op",

@@ -10,7 +10,8 @@
 // when the measurement has it, MB/s in the same format, the memory
 // statistics as "%8d B/op\t%8d allocs/op", the hardware counts
 // (instructions/op, cycles/op, branch-misses/op) and the custom metrics in
-// the byte order of their units, all in the format of ns/op.
+// the byte order of their units, all in the format of ns/op. With
+// -test.benchcpu, cpu-ns/op follows ns/op.
 #ifndef HARNESS_SRC_BENCH_FORMAT_H_
 #define HARNESS_SRC_BENCH_FORMAT_H_
 
@@ -40,9 +41,10 @@ std::string NameField(std::string_view name, std::int64_t procs, int width);
 std::string FormatMetric(double y, std::string_view unit);
 
 // Everything after the name field, line feed included: "%8d" of n; unless
-// ns_per_op is exactly 0, a tab and FormatMetric(ns_per_op, "ns/op"); then
-// each further column of `m` that it has, after a tab.
-std::string ResultFigures(const Measurement& m);
+// ns_per_op is exactly 0, a tab and FormatMetric(ns_per_op, "ns/op"); with
+// `cpu_time`, cpu-ns/op where the measurement has it; then each further
+// column of `m` that it has, after a tab.
+std::string ResultFigures(const Measurement& m, bool cpu_time = false);
 
 }  // namespace harness::detail
 

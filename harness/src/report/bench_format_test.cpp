@@ -144,11 +144,18 @@ TEST(ResultFiguresTest, NewColumnsFollowInTheirOrder) {
   all.memory = MemoryFigures{16, 1};
   all.counters = CounterFigures{12.5, 7.25, 0.001};
   all.metrics = metrics;
-  EXPECT_EQ(ResultFigures(all),
-            "    1000\t         2.500 ns/op\t      1600 MB/s\t      16 B/op\t"
-            "       1 allocs/op\t        12.50 instructions/op\t"
-            "         7.250 cycles/op\t         0.001000 branch-misses/op\t"
-            "         0 hits/op\t         0.2500 ratio\n");
+  const std::string without_cpu =
+      "    1000\t         2.500 ns/op\t      1600 MB/s\t      16 B/op\t"
+      "       1 allocs/op\t        12.50 instructions/op\t"
+      "         7.250 cycles/op\t         0.001000 branch-misses/op\t"
+      "         0 hits/op\t         0.2500 ratio\n";
+  EXPECT_EQ(ResultFigures(all), without_cpu);
+  all.cpu_ns_per_op = 31.25;
+  EXPECT_EQ(ResultFigures(all), without_cpu)
+      << "cpu-ns/op shown without -test.benchcpu";
+  EXPECT_EQ(ResultFigures(all, true),
+            "    1000\t         2.500 ns/op\t        31.25 cpu-ns/op" +
+                without_cpu.substr(29));
   Measurement throughput_only;
   throughput_only.n = 5;
   throughput_only.mb_per_s = 0.5;

@@ -62,6 +62,8 @@ std::optional<ChildEvent> DecodeResult(std::span<const std::string> pairs) {
       ok = false;
     } else if (name == "mbs") {
       event.mb_per_s = number;
+    } else if (name == "cpu") {
+      event.cpu_ns_per_op = number;
     } else if (name == "instructions" || name == "cycles" ||
                name == "branchmisses") {
       (name == "instructions" ? counters.instructions_per_op
@@ -134,6 +136,7 @@ void ChildReporter::Measured(const Measurement& m) {
     fields.push_back(std::move(name));
     fields.push_back(Text(value));
   };
+  if (m.cpu_ns_per_op) add("cpu", *m.cpu_ns_per_op);
   if (m.mb_per_s) add("mbs", *m.mb_per_s);
   if (m.memory) {
     add("bytes", m.memory->bytes_per_op);

@@ -16,8 +16,9 @@
 //           the log call added
 //   probe   the measurement's probe call passed: the routine
 //   result  the routine, then pairs of a figure's name and its value: n, ns
-//           (per op), and those measured: mbs (MB/s), bytes and allocs (per
-//           op), instructions, cycles and branchmisses (per op), and
+//           (per op), and those measured: cpu (CPU ns per op), mbs (MB/s),
+//           bytes and allocs (per op), instructions, cycles and
+//           branchmisses (per op), and
 //           metric:UNIT for each custom metric, in order; a real number is
 //           the shortest text that reads back to the same double
 //   end     the routine, "pass", "fail" or "skip", the elapsed nanoseconds
@@ -100,6 +101,7 @@ struct ChildEvent {
   // kResult: Measurement's figures.
   std::int64_t n = 0;
   double ns_per_op = 0;
+  std::optional<double> cpu_ns_per_op;
   std::optional<double> mb_per_s;
   std::optional<MemoryFigures> memory;
   std::optional<CounterFigures> counters;

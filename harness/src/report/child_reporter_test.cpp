@@ -87,6 +87,7 @@ TEST(ChildReporterTest, EveryEventReadsBackAsWritten) {
                        .procs = 2,
                        .n = 1000000,
                        .ns_per_op = awkward_ns,
+                       .cpu_ns_per_op = 0.1,
                        .mb_per_s = 1234.5,
                        .memory = MemoryFigures{48, 3},
                        .counters = CounterFigures{10.5, 4.25, 0.125},
@@ -95,6 +96,7 @@ TEST(ChildReporterTest, EveryEventReadsBackAsWritten) {
                        .procs = 2,
                        .n = 1,
                        .ns_per_op = 5e-324,
+                       .cpu_ns_per_op = std::nullopt,
                        .mb_per_s = std::nullopt,
                        .memory = std::nullopt,
                        .counters = std::nullopt,
@@ -165,6 +167,7 @@ TEST(ChildReporterTest, EveryEventReadsBackAsWritten) {
   ASSERT_TRUE(events[11].memory.has_value());
   EXPECT_EQ(events[11].memory->bytes_per_op, 48u);
   EXPECT_EQ(events[11].memory->allocs_per_op, 3u);
+  EXPECT_EQ(events[11].cpu_ns_per_op, 0.1);
   EXPECT_EQ(events[11].mb_per_s, 1234.5);
   ASSERT_TRUE(events[11].counters.has_value());
   EXPECT_EQ(events[11].counters->instructions_per_op, 10.5);
@@ -175,6 +178,7 @@ TEST(ChildReporterTest, EveryEventReadsBackAsWritten) {
   EXPECT_EQ(events[11].metrics, metrics);
   EXPECT_EQ(events[12].ns_per_op, 5e-324);
   EXPECT_FALSE(events[12].memory.has_value());
+  EXPECT_FALSE(events[12].cpu_ns_per_op.has_value());
   EXPECT_FALSE(events[12].mb_per_s.has_value());
   EXPECT_FALSE(events[12].counters.has_value());
   EXPECT_TRUE(events[12].metrics.empty());

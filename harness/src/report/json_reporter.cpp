@@ -458,6 +458,7 @@ void JsonReporter::MeasurementStarted(const RoutineStart& measurement) {
 void JsonReporter::Measured(const Measurement& m) {
   Event("result", [&](JsonObject& event) {
     event.Integer("n", m.n).Number("ns_per_op", m.ns_per_op);
+    if (m.cpu_ns_per_op) event.Number("cpu_ns_per_op", *m.cpu_ns_per_op);
     if (m.mb_per_s) event.Number("mb_per_s", *m.mb_per_s);
     if (m.memory) {
       event.Unsigned("bytes_per_op", m.memory->bytes_per_op)

@@ -68,6 +68,7 @@ struct RoutineEnd {
 struct BenchmarkSelection {
   std::span<const std::string_view> names;
   std::int64_t max_procs = 1;
+  bool cpu_time = false;  // -test.benchcpu: the text report shows cpu-ns/op
 };
 
 // A selected benchmark or sub-benchmark reached, before its first
@@ -102,6 +103,9 @@ struct Measurement {
   std::int64_t procs = 1;
   std::int64_t n = 0;
   double ns_per_op = 0;
+  // The process's CPU time over the timed spans per iteration, all its
+  // threads included; measured always, shown in text with -test.benchcpu.
+  std::optional<double> cpu_ns_per_op;
   std::optional<double> mb_per_s;          // with SetBytes or a reported MB/s
   std::optional<MemoryFigures> memory;     // only when asked for and counted
   std::optional<CounterFigures> counters;  // with -test.benchcounters, counted

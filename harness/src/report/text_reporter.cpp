@@ -149,6 +149,7 @@ void TextReporter::TestContinued(const RoutineStart& test) {
 void TextReporter::BenchmarksSelected(const BenchmarkSelection& selection) {
   verbose_log_.BenchmarksStarted();
   max_procs_ = selection.max_procs;
+  cpu_time_ = selection.cpu_time;
   width_ = NameWidth(selection.names, max_procs_);
 }
 
@@ -174,7 +175,7 @@ void TextReporter::ProbePassed(const RoutineStart& measurement) {
 void TextReporter::Measured(const Measurement& m) {
   line_open_.store(false);
   WriteReport((verbose_ ? NameField(m.name, m.procs, width_) : std::string()) +
-              ResultFigures(m));
+              ResultFigures(m, cpu_time_));
 }
 
 void TextReporter::MeasurementEnded(const RoutineEnd& measurement) {

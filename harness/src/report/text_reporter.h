@@ -73,6 +73,7 @@ class TextReporter final : public Reporter {
   VerboseLog verbose_log_;
   TestTree tests_;
   std::int64_t max_procs_ = 1;
+  bool cpu_time_ = false;  // -test.benchcpu
   int width_ = 0;
   bool header_printed_ = false;
   // A plain run prints a benchmark's name field before measuring it, so that

@@ -39,6 +39,7 @@ std::mutex benchmark_lock;
 struct LastCall {
   std::int64_t n = 0;
   Clock::duration elapsed{};
+  std::optional<std::chrono::nanoseconds> cpu;
   AllocCounts allocs;
   Clock::duration wall{};
   std::int64_t bytes = 0;
@@ -91,13 +92,9 @@ LastCall Call(ChildRoutine<BenchContext>& routine, BenchState& state,
   state.StopTimer();
   state.CallEnded();
   const Clock::duration wall = Clock::now() - start;
-  LastCall figures{n,
-                   state.Elapsed(),
-                   state.Allocs(),
-                   wall,
-                   state.Bytes(),
-                   state.ReportedMetrics(),
-                   state.Events()};
+  LastCall figures{
+      n,    state.Elapsed(), state.CpuElapsed(),      state.Allocs(),
+      wall, state.Bytes(),   state.ReportedMetrics(), state.Events()};
   state.BeginCall(nullptr);
   return figures;
 }
@@ -156,6 +153,11 @@ double NanosecondsPerOp(const LastCall& last) {
   return static_cast<double>(ns.count()) / static_cast<double>(last.n);
 }
 
+std::optional<double> CpuNanosecondsPerOp(const LastCall& last) {
+  if (!last.cpu) return std::nullopt;
+  return static_cast<double>(last.cpu->count()) / static_cast<double>(last.n);
+}
+
 // MB/s of the call, for a benchmark that set its bytes per iteration and
 // whose timer measured something.
 std::optional<double> MegabytesPerSecond(const LastCall& last) {
@@ -181,6 +183,8 @@ std::vector<CustomMetric> ApplyReportedMetrics(
   for (const auto& [unit, value] : reported) {
     if (unit == "ns/op") {
       measurement.ns_per_op = value;
+    } else if (unit == "cpu-ns/op") {
+      measurement.cpu_ns_per_op = value;
     } else if (unit == "MB/s") {
       measurement.mb_per_s = value;
     } else if (unit == "B/op" && measurement.memory) {
@@ -315,6 +319,7 @@ class Runner final : public SubBenchmarkRunner {
                             .procs = procs,
                             .n = last.n,
                             .ns_per_op = NanosecondsPerOp(last),
+                            .cpu_ns_per_op = CpuNanosecondsPerOp(last),
                             .mb_per_s = MegabytesPerSecond(last),
                             .memory = std::nullopt,
                             .counters = std::nullopt,
@@ -406,7 +411,8 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   const std::int64_t max_procs =
       *std::max_element(settings.procs.begin(), settings.procs.end());
   const BenchRunSettings effective = PrepareBenchmarks(settings, max_procs);
-  reporter.BenchmarksSelected({.names = names, .max_procs = max_procs});
+  reporter.BenchmarksSelected(
+      {.names = names, .max_procs = max_procs, .cpu_time = settings.benchcpu});
   Runner runner(effective, reporter);
   bool passed = true;
   for (const Benchmark* benchmark : selected) {

@@ -31,6 +31,7 @@ namespace harness::detail {
 struct BenchRunSettings {
   bool benchmem = false;
   bool benchcounters = false;  // count hardware events where they can be
+  bool benchcpu = false;       // show the CPU time per iteration in text
   BenchTime benchtime;
   std::uint64_t count = 1;
   std::vector<std::int64_t> procs;

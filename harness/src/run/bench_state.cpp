@@ -1,5 +1,7 @@
 #include "bench_state.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <exception>
 #include <latch>
@@ -18,6 +20,19 @@ namespace harness {
 
 namespace detail {
 
+namespace {
+
+// The CPU time of all the process's threads, or nullopt where the clock
+// cannot be read.
+std::optional<std::chrono::nanoseconds> ProcessCpuTime() {
+  timespec now{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0) return std::nullopt;
+  return std::chrono::seconds(now.tv_sec) +
+         std::chrono::nanoseconds(now.tv_nsec);
+}
+
+}  // namespace
+
 // The counters are read just outside the clock readings, so that the timed
 // span holds as little of the counting as possible and the counted span as
 // little of the timing.
@@ -26,12 +41,20 @@ void BenchState::StartTimer() {
   running_ = true;
   AllocCounter::Start();
   if (counters_ != nullptr) counters_->Start();
+  const std::optional<std::chrono::nanoseconds> cpu = ProcessCpuTime();
+  if (cpu) cpu_start_ = *cpu;
+  cpu_clock_ = cpu_clock_ && cpu.has_value();
   start_ = Clock::now();
 }
 
 void BenchState::StopTimer() {
   if (!running_) return;
   elapsed_ += Clock::now() - start_;
+  if (const std::optional<std::chrono::nanoseconds> cpu = ProcessCpuTime()) {
+    cpu_elapsed_ += *cpu - cpu_start_;
+  } else {
+    cpu_clock_ = false;
+  }
   if (counters_ != nullptr) counters_->Stop();
   AllocCounter::Stop();
   allocs_ = AllocCounter::Read();
@@ -40,8 +63,14 @@ void BenchState::StopTimer() {
 
 void BenchState::ResetTimer() {
   if (counters_ != nullptr) counters_->Reset();
-  if (running_) start_ = Clock::now();
+  if (running_) {
+    if (const std::optional<std::chrono::nanoseconds> cpu = ProcessCpuTime()) {
+      cpu_start_ = *cpu;
+    }
+    start_ = Clock::now();
+  }
   elapsed_ = Clock::duration::zero();
+  cpu_elapsed_ = std::chrono::nanoseconds::zero();
   AllocCounter::Reset();
   allocs_ = AllocCounts{};
 }

@@ -77,6 +77,12 @@ class BenchState : public RunState {
   void BeginCall(HardwareCounters* counters);
 
   Clock::duration Elapsed() const { return elapsed_; }
+  // The process's CPU time, all threads, over the same timed spans; none
+  // where the CPU clock cannot be read.
+  std::optional<std::chrono::nanoseconds> CpuElapsed() const {
+    if (!cpu_clock_) return std::nullopt;
+    return cpu_elapsed_;
+  }
   AllocCounts Allocs() const { return allocs_; }
   // The hardware event totals of the current call, when counted.
   std::optional<HardwareCounters::Counts> Events() const;
@@ -110,6 +116,9 @@ class BenchState : public RunState {
   bool count_events_ = false;
   Clock::time_point start_;
   Clock::duration elapsed_{};
+  std::chrono::nanoseconds cpu_start_{};
+  std::chrono::nanoseconds cpu_elapsed_{};
+  bool cpu_clock_ = true;
   AllocCounts allocs_;
   HardwareCounters* counters_ = nullptr;
   std::int64_t bytes_ = 0;

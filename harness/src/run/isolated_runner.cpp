@@ -806,6 +806,7 @@ class IsolatedRun {
                             .procs = event.procs,
                             .n = event.n,
                             .ns_per_op = event.ns_per_op,
+                            .cpu_ns_per_op = event.cpu_ns_per_op,
                             .mb_per_s = event.mb_per_s,
                             .memory = event.memory,
                             .counters = event.counters,
@@ -931,7 +932,9 @@ bool RunBenchmarksIsolated(std::span<const Benchmark> benchmarks,
   const int max_procs =
       *std::max_element(settings.procs.begin(), settings.procs.end());
   PrepareBenchmarks(settings, max_procs);
-  reporter.BenchmarksSelected({.names = names, .max_procs = max_procs});
+  reporter.BenchmarksSelected({.names = names,
+                               .max_procs = max_procs,
+                               .cpu_time = settings.benchcpu});
   IsolatedRun run(IsolatedRun::Kind::kBenchmarks, names, settings.procs,
                   settings.count, /*failfast=*/false, isolation, reporter,
                   /*watchdog=*/nullptr);

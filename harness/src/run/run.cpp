@@ -298,6 +298,7 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
     BenchRunSettings bench_settings;
     bench_settings.benchmem = options.benchmem;
     bench_settings.benchcounters = options.benchcounters;
+    bench_settings.benchcpu = options.benchcpu;
     bench_settings.benchtime = options.benchtime;
     bench_settings.count = options.count;
     bench_settings.procs = *procs;

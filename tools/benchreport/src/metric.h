@@ -2,7 +2,8 @@
 //
 // A result line carries value-unit pairs after its iteration count; the
 // harness's own units are understood, each a Metric: the time, the
-// throughput, the memory columns and the hardware counts. A unit of any other
+// CPU time (-test.benchcpu), the throughput, the memory columns and the
+// hardware counts. A unit of any other
 // name is a benchmark's own (ReportMetric) and is carried by its name; the
 // harness prints those after its own columns.
 #ifndef BENCHREPORT_SRC_METRIC_H_
@@ -18,6 +19,7 @@ namespace benchreport {
 // In the order of the result line's columns.
 enum class Metric {
   kNsPerOp,
+  kCpuNsPerOp,
   kMbPerS,
   kBytesPerOp,
   kAllocsPerOp,
@@ -26,18 +28,19 @@ enum class Metric {
   kBranchMissesPerOp,
 };
 
-inline constexpr std::size_t kMetricCount = 7;
+inline constexpr std::size_t kMetricCount = 8;
 inline constexpr std::array<Metric, kMetricCount> kMetrics = {
-    Metric::kNsPerOp,           Metric::kMbPerS,
-    Metric::kBytesPerOp,        Metric::kAllocsPerOp,
-    Metric::kInstructionsPerOp, Metric::kCyclesPerOp,
-    Metric::kBranchMissesPerOp};
+    Metric::kNsPerOp,     Metric::kCpuNsPerOp,       Metric::kMbPerS,
+    Metric::kBytesPerOp,  Metric::kAllocsPerOp,      Metric::kInstructionsPerOp,
+    Metric::kCyclesPerOp, Metric::kBranchMissesPerOp};
 
 // The unit as a result line writes it: "ns/op", "MB/s", "B/op", ...
 constexpr std::string_view Unit(Metric metric) {
   switch (metric) {
     case Metric::kNsPerOp:
       return "ns/op";
+    case Metric::kCpuNsPerOp:
+      return "cpu-ns/op";
     case Metric::kMbPerS:
       return "MB/s";
     case Metric::kBytesPerOp:

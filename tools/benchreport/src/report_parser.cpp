@@ -200,6 +200,7 @@ struct ViewHash {
 // The JSON report's members for the harness's own metrics.
 constexpr std::array<std::pair<std::string_view, Metric>, kMetricCount>
     kJsonMembers{{{"ns_per_op", Metric::kNsPerOp},
+                  {"cpu_ns_per_op", Metric::kCpuNsPerOp},
                   {"mb_per_s", Metric::kMbPerS},
                   {"bytes_per_op", Metric::kBytesPerOp},
                   {"allocs_per_op", Metric::kAllocsPerOp},

@@ -357,7 +357,7 @@ TEST(ParseReportTest, ReadsTheJsonReport) {
       R"("output":"BenchmarkZ 1 1 ns/op\n"})"
       "\n"
       R"({"action":"result","benchmark":"BenchmarkA b","procs":1,"n":100,)"
-      R"("ns_per_op":12.5,"mb_per_s":80,"bytes_per_op":16,)"
+      R"("ns_per_op":12.5,"cpu_ns_per_op":12,"mb_per_s":80,"bytes_per_op":16,)"
       R"("allocs_per_op":1,"instructions_per_op":40,"cycles_per_op":30,)"
       R"("branch_misses_per_op":0.5,"metrics":{"hits/op":3,"MB/s":81}})"
       "\n"
@@ -376,6 +376,7 @@ TEST(ParseReportTest, ReadsTheJsonReport) {
   const Benchmark& a = parsed.report.benchmarks[0];
   EXPECT_EQ(a.name, "BenchmarkA b");
   EXPECT_EQ(a.Samples(Metric::kNsPerOp), (Samples{12.5, 11}));
+  EXPECT_EQ(a.Samples(Metric::kCpuNsPerOp), (Samples{12}));
   EXPECT_EQ(a.Samples(Metric::kMbPerS), (Samples{81}));
   EXPECT_EQ(a.Samples(Metric::kBytesPerOp), (Samples{16}));
   EXPECT_EQ(a.Samples(Metric::kAllocsPerOp), (Samples{1}));
