@@ -90,8 +90,7 @@ void BenchmarkFnv1a(harness::BenchContext& b) {
   for (std::size_t size : kSizes) {
     b.Run("size=" + std::to_string(size), [size](harness::BenchContext& sb) {
       const std::string data = Buffer(size);
-      sb.ResetTimer();  // the set-up is not measured
-      for (std::int64_t i = 0; i < sb.N; ++i) harness::Keep(Fnv1a(data));
+      for (auto _ : sb) harness::Keep(Fnv1a(data));  // the set-up is not timed
     });
   }
 }

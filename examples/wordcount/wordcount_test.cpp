@@ -35,6 +35,6 @@ HARNESS_TEST_CASE(TestCountWordsLongText) {
 HARNESS_BENCHMARK_CASE(BenchmarkCountWords) {
   const std::string text(4096, 'x');
   b.SetBytes(static_cast<std::int64_t>(text.size()));
-  for (std::int64_t i = 0; i < b.N; ++i) harness::Keep(CountWords(text));
+  for (auto _ : b) harness::Keep(CountWords(text));
 }
 // readme-end wordcount

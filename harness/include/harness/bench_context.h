@@ -1,16 +1,33 @@
 // BenchContext: what the harness hands a benchmark routine.
 //
-// The harness calls a benchmark several times with a growing N and reports the
-// figures of the last call. A benchmark does its work N times:
+// A benchmark loops over its context, and the loop owns the timer:
+//
+//   void BenchmarkCopy(harness::BenchContext& b) {
+//     std::vector<char> source(4096), target(4096);  // set-up, not measured
+//     for (auto _ : b) {
+//       std::memcpy(target.data(), source.data(), source.size());
+//       harness::KeepMemory(target.data());  // the copy into target is kept
+//     }
+//   }
+//
+// The routine is called once per measurement. The timer starts as the loop
+// does and stops as it ends, so set-up before it and teardown after it are
+// not measured; inside the loop the harness grows the iteration count in
+// batches timed one after another, and reports the last batch.
+//
+// The older form does the work N times, and the harness calls it several
+// times with a growing N, reporting the last call:
 //
 //   void BenchmarkCopy(harness::BenchContext& b) {
 //     std::vector<char> source(4096), target(4096);
 //     b.ResetTimer();  // the set-up above is not measured
 //     for (std::int64_t i = 0; i < b.N; ++i) {
 //       std::memcpy(target.data(), source.data(), source.size());
-//       harness::KeepMemory(target.data());  // the copy into target is kept
+//       harness::KeepMemory(target.data());
 //     }
 //   }
+//
+// A routine uses one form or the other.
 //
 // A benchmark may instead run sub-benchmarks, say one per input size, each
 // measured and reported on its own (see Run).
@@ -39,8 +56,47 @@ class BenchContext final : public Context {
   // iteration count; a suite never makes one.
   BenchContext(detail::BenchState& state, std::int64_t n);
 
-  // The iteration count of this call: at least 1, fixed for the call.
+  // The iteration count of this call: at least 1, fixed for the call. A
+  // routine that loops over the context has no use for it.
   const std::int64_t N;
+
+  // What the loop over the context hands out: nothing to use.
+  class Iteration {
+   public:
+    // User-provided, so that an unused loop variable draws no warning.
+    Iteration() {}
+    ~Iteration() {}
+  };
+  class LoopEnd {};
+  // The loop's position. The count left in the current batch is its own
+  // member, so it stays in a register through the body's opaque calls.
+  class LoopIterator {
+   public:
+    LoopIterator(BenchContext& b, std::int64_t left) : b_(&b), left_(left) {}
+    Iteration operator*() const { return Iteration(); }
+    LoopIterator& operator++() {
+      --left_;
+      return *this;
+    }
+    bool operator!=(LoopEnd) {
+      return left_ > 0 || (left_ = b_->NextBatch()) > 0;
+    }
+
+   private:
+    BenchContext* b_;
+    std::int64_t left_;
+  };
+
+  // `for (auto _ : b) { ... }`: the loop that owns the timer (see the top of
+  // this file). It runs in the routine's one call of the measurement, once:
+  // begun again in that call, or in a call after the first (a routine that
+  // ran b.N iterations in its first call), it runs no iteration and the
+  // benchmark fails with a log entry saying why. StopTimer, StartTimer,
+  // ReportAllocs, SetBytes and ReportMetric work inside and around it. With
+  // a count benchtime (100x) the loop runs exactly that many iterations, in
+  // one batch.
+  LoopIterator begin();
+  LoopEnd end() { return LoopEnd(); }
 
   // Sets the elapsed time and the allocation counts of this call to zero;
   // whether the timer runs is unchanged.
@@ -81,7 +137,9 @@ class BenchContext final : public Context {
   // threads are started while the timer is stopped, so the time is what the
   // iterations take from the moment all threads are ready; ns/op is then the
   // call's wall time divided by N. Allocations and, with
-  // -test.benchcounters, the hardware events of all threads count. An
+  // -test.benchcounters, the hardware events of all threads count. Called
+  // inside the loop over the context it runs nothing and ends the benchmark
+  // failed, as FailNow does: RunParallel hands out the iterations itself. An
   // exception that escapes `body` on any thread fails the benchmark, and so
   // does a thread that cannot be started; FailNow, Fatal and Skip end only
   // the thread that calls them (see context.h).
@@ -106,6 +164,8 @@ class BenchContext final : public Context {
   }
 
  private:
+  // Ends the loop's batch; returns the count of the next, or 0 at the end.
+  std::int64_t NextBatch();
   bool RunChild(std::string_view name,
                 std::unique_ptr<detail::ChildRoutine<BenchContext>> routine);
 

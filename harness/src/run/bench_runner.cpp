@@ -95,6 +95,16 @@ LastCall Call(ChildRoutine<BenchContext>& routine, BenchState& state,
   LastCall figures{
       n,    state.Elapsed(), state.CpuElapsed(),      state.Allocs(),
       wall, state.Bytes(),   state.ReportedMetrics(), state.Events()};
+  // A routine that looped over its context is measured by the loop's last
+  // batch, not by the call around it.
+  if (const std::optional<BenchState::Batch>& batch = state.LastBatch()) {
+    figures.n = batch->n;
+    figures.elapsed = batch->elapsed;
+    figures.cpu = batch->cpu;
+    figures.allocs = batch->allocs;
+    figures.wall = batch->wall;
+    figures.events = batch->events;
+  }
   state.BeginCall(nullptr);
   return figures;
 }
@@ -112,36 +122,52 @@ bool Ended(const BenchState& state) {
   return state.Failed() || state.Skipped();
 }
 
-// The calls after the probe, on a thread of their own. With a duration
-// benchmark time they stop at the wall-clock bound too; `display_name` is
-// what the note that says so names.
+// The N of the call, or of the loop's batch, that follows one of `n`
+// iterations that took `elapsed` on the timer and `wall` by the wall clock;
+// 0 when that one ends the measurement. A count benchmark time is reached
+// in one step; a duration grows N towards it, within the wall-clock bound.
+std::int64_t FollowingIterations(const BenchTime& benchtime, std::int64_t n,
+                                 Clock::duration elapsed,
+                                 Clock::duration wall) {
+  if (benchtime.is_count) return n < benchtime.count ? benchtime.count : 0;
+  const std::chrono::nanoseconds bound = WallClockBound(benchtime.duration);
+  if (elapsed >= benchtime.duration || n >= kMaxIterations || wall >= bound) {
+    return 0;
+  }
+  return CapToWallClock(
+      NextIterations(
+          n, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed),
+          benchtime.duration),
+      n, std::chrono::duration_cast<std::chrono::nanoseconds>(wall), bound);
+}
+
+// The note for a measurement that the wall-clock bound ended short of the
+// benchmark time; `display_name` is what it names, `of` "call" or "batch".
+void NoteWallClockBound(const BenchTime& benchtime, const LastCall& last,
+                        std::string_view display_name, std::string_view of) {
+  if (benchtime.is_count || last.elapsed >= benchtime.duration ||
+      last.n >= kMaxIterations) {
+    return;
+  }
+  WriteError("testing: " + std::string(display_name) +
+             ": the timer was stopped for most of the wall time (it ran for " +
+             FormatDuration(RoundedForNote(last.elapsed)) + " of the last " +
+             std::string(of) + "'s " +
+             FormatDuration(RoundedForNote(last.wall)) +
+             "); N grows no further past the wall-clock bound of " +
+             FormatDuration(WallClockBound(benchtime.duration)) + "\n");
+}
+
+// The calls after the probe, on a thread of their own, until the benchmark
+// time or the wall-clock bound ends them.
 LastCall MeasureRest(const Item& item, BenchState& state,
-                     const BenchTime& benchtime, LastCall last,
-                     std::string_view display_name) {
+                     const BenchTime& benchtime, LastCall last) {
   RunOnOwnThread([&] {
-    if (benchtime.is_count) {
-      if (benchtime.count > 1) {
-        last = Call(item.routine, state, benchtime.count);
-      }
-      return;
-    }
-    const std::chrono::nanoseconds bound = WallClockBound(benchtime.duration);
-    while (!Ended(state) && last.elapsed < benchtime.duration &&
-           last.n < kMaxIterations && last.wall < bound) {
-      const std::int64_t n = CapToWallClock(
-          NextIterations(last.n, last.elapsed, benchtime.duration), last.n,
-          last.wall, bound);
+    while (!Ended(state)) {
+      const std::int64_t n =
+          FollowingIterations(benchtime, last.n, last.elapsed, last.wall);
+      if (n == 0) break;
       last = Call(item.routine, state, n);
-    }
-    if (!Ended(state) && last.elapsed < benchtime.duration &&
-        last.n < kMaxIterations) {
-      WriteError(
-          "testing: " + std::string(display_name) +
-          ": the timer was stopped for most of the wall time (it ran for " +
-          FormatDuration(RoundedForNote(last.elapsed)) +
-          " of the last call's " + FormatDuration(RoundedForNote(last.wall)) +
-          "); N grows no further past the wall-clock bound of " +
-          FormatDuration(bound) + "\n");
     }
   });
   return last;
@@ -269,6 +295,16 @@ class Runner final : public SubBenchmarkRunner {
         std::string(item.name), reporter_.LiveLog(), reporter_.WantsLogAtEnd(),
         procs, item.parent, *this);
     if (settings_.benchcounters) state->CountEvents();
+    const BenchTime& benchtime = settings_.benchtime;
+    state->PlanLoop(benchtime.is_count ? benchtime.count : 1,
+                    [&benchtime](const BenchState::Batch& last) {
+                      const std::int64_t next = FollowingIterations(
+                          benchtime, last.n, last.elapsed, last.wall);
+                      // As before each call: this batch does not pay for the
+                      // last one's garbage.
+                      if (next > 0) malloc_trim(0);
+                      return next;
+                    });
     LastCall figures;
     RunOnOwnThread([&] { figures = Call(item.routine, *state, 1); });
     // Set only now: a parent's children, measured inside its probe, have
@@ -301,7 +337,14 @@ class Runner final : public SubBenchmarkRunner {
     LastCall last = probe_;
     if (!Ended(state)) {
       reporter_.ProbePassed(StartOf(item, procs));
-      last = MeasureRest(item, state, settings_.benchtime, last, display_name);
+      // A routine that looped over its context was measured in that one
+      // call.
+      const bool looped = state.LastBatch().has_value();
+      if (!looped) last = MeasureRest(item, state, settings_.benchtime, last);
+      if (!Ended(state)) {
+        NoteWallClockBound(settings_.benchtime, last, display_name,
+                           looped ? "batch" : "call");
+      }
     }
     if (Ended(state)) {
       const std::string log = state.TakeLog();

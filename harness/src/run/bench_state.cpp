@@ -162,6 +162,59 @@ void RunParallel(BenchState& state, std::int64_t n, std::int64_t threads,
   }
 }
 
+void BenchState::StartBatch(std::int64_t n) {
+  batch_n_ = n;
+  ResetTimer();
+  batch_start_ = Clock::now();
+  StartTimer();
+}
+
+std::int64_t BenchState::BeginLoop() {
+  const char* problem = nullptr;
+  if (loop_begun_) {
+    problem = "began a second time in one call";
+  } else if (calls_ != 1) {
+    problem =
+        "began in a call after the first, whose N iterations the "
+        "routine had run itself";
+  } else if (!OnOwnThread()) {
+    problem = "began on another thread than the benchmark's own";
+  }
+  loop_begun_ = true;
+  if (problem != nullptr) {
+    MarkFailed();
+    AddLog(std::string("the loop over the benchmark's context ") + problem +
+               ": a benchmark either loops over its context once, in its one "
+               "call per measurement, or runs b.N iterations in each call, "
+               "not both. The loop ran no iteration and the benchmark was "
+               "marked failed\n",
+           nullptr, 0);
+    return 0;
+  }
+  in_loop_ = true;
+  StartBatch(first_batch_);
+  return batch_n_;
+}
+
+std::int64_t BenchState::NextBatch() {
+  if (!in_loop_) return 0;
+  StopTimer();
+  last_batch_ = Batch{.n = batch_n_,
+                      .elapsed = elapsed_,
+                      .cpu = CpuElapsed(),
+                      .allocs = allocs_,
+                      .wall = Clock::now() - batch_start_,
+                      .events = Events()};
+  const std::int64_t next =
+      Failed() || Skipped() || !next_batch_ ? 0 : next_batch_(*last_batch_);
+  if (next <= 0) {
+    in_loop_ = false;
+    return 0;
+  }
+  StartBatch(next);
+  return next;
+}
+
 bool BenchState::RunChild(std::string_view name,
                           std::unique_ptr<ChildRoutine<BenchContext>> routine) {
   const char* problem = nullptr;
@@ -216,8 +269,23 @@ void BenchContext::ReportMetric(double value, std::string_view unit,
   bench_state_.ReportMetric(unit, value);
 }
 
+BenchContext::LoopIterator BenchContext::begin() {
+  return LoopIterator(*this, bench_state_.BeginLoop());
+}
+
+std::int64_t BenchContext::NextBatch() { return bench_state_.NextBatch(); }
+
 void BenchContext::RunParallel(
     const std::function<void(ParallelIterator&)>& body) {
+  if (bench_state_.InLoop()) {
+    bench_state_.MarkFailed();
+    bench_state_.AddLog(
+        "RunParallel was called inside the loop over the benchmark's "
+        "context; it hands out the iterations itself, so it is called "
+        "instead of the loop. Nothing was run and the benchmark ended\n",
+        nullptr, 0);
+    FailNow();
+  }
   detail::RunParallel(
       bench_state_, N,
       detail::ParallelThreads(Procs(), bench_state_.Parallelism(), N), body);

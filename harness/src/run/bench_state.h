@@ -56,6 +56,31 @@ class BenchState : public RunState {
   }
   void CallEnded() { benchmark_lock_ = nullptr; }
 
+  // The figures of one batch of the loop over the context.
+  struct Batch {
+    std::int64_t n = 0;
+    Clock::duration elapsed{};
+    std::optional<std::chrono::nanoseconds> cpu;
+    AllocCounts allocs;
+    Clock::duration wall{};
+    std::optional<HardwareCounters::Counts> events;
+  };
+  // Says how the loop's batches grow: `first` iterations, then after each
+  // batch the count `next` gives for it, 0 ending the loop.
+  void PlanLoop(std::int64_t first,
+                std::function<std::int64_t(const Batch&)> next) {
+    first_batch_ = first;
+    next_batch_ = std::move(next);
+  }
+  // BenchContext::begin and the end of each batch: the count of the batch
+  // that starts, the timer reset and started for it, or 0 when the loop
+  // ends (or may not run, which fails the benchmark with a log entry).
+  std::int64_t BeginLoop();
+  std::int64_t NextBatch();
+  // The last batch, once the loop ran; the measurement's figures are its.
+  const std::optional<Batch>& LastBatch() const { return last_batch_; }
+  bool InLoop() const { return in_loop_; }
+
   // BenchContext::Run: measures a child while this call waits, its timer
   // stopped and the benchmark lock handed to the child's calls.
   bool RunChild(std::string_view name,
@@ -107,8 +132,17 @@ class BenchState : public RunState {
   int Parallelism() const { return parallelism_; }
 
  private:
+  void StartBatch(std::int64_t n);
+
   SubBenchmarkRunner& runner_;
   std::int64_t calls_ = 0;
+  std::int64_t first_batch_ = 1;
+  std::function<std::int64_t(const Batch&)> next_batch_;
+  bool loop_begun_ = false;
+  bool in_loop_ = false;
+  std::int64_t batch_n_ = 0;
+  Clock::time_point batch_start_;
+  std::optional<Batch> last_batch_;
   std::unique_lock<std::mutex>* benchmark_lock_ = nullptr;
   bool is_parent_ = false;
   bool running_ = false;
