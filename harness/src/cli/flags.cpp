@@ -190,11 +190,12 @@ std::optional<std::string> SetMemoryLimit(std::string_view value,
   return std::nullopt;
 }
 
-std::optional<std::string> SetShuffle(std::string_view value,
-                                      Options& options) {
+// -test.shuffle and -test.benchinterleave: off, on or a seed.
+template <ShuffleSetting Options::*kMember>
+std::optional<std::string> SetOrder(std::string_view value, Options& options) {
   if (value == "off" || value == "on") {
-    options.shuffle = {.mode = value == "on" ? ShuffleSetting::Mode::kOn
-                                             : ShuffleSetting::Mode::kOff};
+    options.*kMember = {.mode = value == "on" ? ShuffleSetting::Mode::kOn
+                                              : ShuffleSetting::Mode::kOff};
     return std::nullopt;
   }
   std::int64_t seed = 0;
@@ -203,7 +204,7 @@ std::optional<std::string> SetShuffle(std::string_view value,
   if (error != std::errc() || end != value.data() + value.size()) {
     return "want off, on or a seed (a 64-bit integer)";
   }
-  options.shuffle = {.mode = ShuffleSetting::Mode::kSeed, .seed = seed};
+  options.*kMember = {.mode = ShuffleSetting::Mode::kSeed, .seed = seed};
   return std::nullopt;
 }
 
@@ -220,7 +221,7 @@ std::optional<std::string> SetParallel(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 25> kFlags{{
+constexpr std::array<Flag, 26> kFlags{{
     {"test.annotate", false, "kind",
      "also write each log entry of a failed test to standard error as a CI "
      "annotation; the kind is github",
@@ -237,6 +238,12 @@ constexpr std::array<Flag, 25> kFlags{{
      "also report the CPU time per iteration of each benchmark, that of "
      "all the process's threads",
      "", SetBool<&Options::benchcpu>},
+    {"test.benchinterleave", false, "order",
+     "with -test.count, measure the repetitions of all the selected "
+     "benchmarks and processor counts in a random interleaved order: off, "
+     "on (a seed from the clock, printed so the order can be replayed) or "
+     "the seed of the order",
+     "off", SetOrder<&Options::benchinterleave>},
     {"test.benchmem", true, "",
      "also report the bytes and allocations per iteration of each benchmark",
      "", SetBool<&Options::benchmem>},
@@ -296,7 +303,7 @@ constexpr std::array<Flag, 25> kFlags{{
      "run the tests and the benchmarks in a random order: off, on (a seed "
      "from the clock, printed so the order can be replayed) or the seed of "
      "the order",
-     "off", SetShuffle},
+     "off", SetOrder<&Options::shuffle>},
     {"test.skip", false, "pattern",
      "leave out the tests and benchmarks whose names match pattern", "",
      SetText<&Options::skip>},

@@ -53,6 +53,7 @@ struct Options {
   bool failfast = false;    // -test.failfast
   bool short_mode = false;  // -test.short: harness::Short() returns true
   ShuffleSetting shuffle;   // -test.shuffle
+  ShuffleSetting benchinterleave;  // -test.benchinterleave
   // -test.parallel: how many parallel tests run at once; 0, the default,
   // for the processor count being applied.
   std::int64_t parallel = 0;

@@ -477,6 +477,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
       {"  -test.bench pattern", ""},
       {"  -test.benchcounters", ""},
       {"  -test.benchcpu", ""},
+      {"  -test.benchinterleave order", "(default off)"},
       {"  -test.benchmem", ""},
       {"  -test.benchtime time",
        "(default " + FormatDuration(Options{}.benchtime.duration) + ")"},

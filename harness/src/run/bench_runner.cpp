@@ -45,6 +45,7 @@ struct LastCall {
   std::int64_t bytes = 0;
   BenchState::Metrics metrics;
   std::optional<HardwareCounters::Counts> events;
+  std::int64_t involuntary_switches = 0;  // of the process, over the call
 };
 
 // A benchmark to measure: a registered one or a sub-benchmark.
@@ -83,6 +84,7 @@ LastCall Call(ChildRoutine<BenchContext>& routine, BenchState& state,
   state.BeginCall(counters.get());
   state.CallStarted(lock);
   BenchContext b(state, n);
+  const std::int64_t switches_before = InvoluntarySwitches();
   const auto start = Clock::now();
   InvokeRoutine(state, "benchmark", [&] {
     state.ResetTimer();
@@ -92,6 +94,7 @@ LastCall Call(ChildRoutine<BenchContext>& routine, BenchState& state,
   state.StopTimer();
   state.CallEnded();
   const Clock::duration wall = Clock::now() - start;
+  const std::int64_t switches = InvoluntarySwitches() - switches_before;
   LastCall figures{
       n,    state.Elapsed(), state.CpuElapsed(),      state.Allocs(),
       wall, state.Bytes(),   state.ReportedMetrics(), state.Events()};
@@ -104,6 +107,9 @@ LastCall Call(ChildRoutine<BenchContext>& routine, BenchState& state,
     figures.allocs = batch->allocs;
     figures.wall = batch->wall;
     figures.events = batch->events;
+    figures.involuntary_switches = batch->involuntary_switches;
+  } else {
+    figures.involuntary_switches = switches;
   }
   state.BeginCall(nullptr);
   return figures;
@@ -127,8 +133,8 @@ bool Ended(const BenchState& state) {
 // 0 when that one ends the measurement. A count benchmark time is reached
 // in one step; a duration grows N towards it, within the wall-clock bound.
 std::int64_t FollowingIterations(const BenchTime& benchtime, std::int64_t n,
-                                 Clock::duration elapsed,
-                                 Clock::duration wall) {
+                                 Clock::duration elapsed, Clock::duration wall,
+                                 double margin) {
   if (benchtime.is_count) return n < benchtime.count ? benchtime.count : 0;
   const std::chrono::nanoseconds bound = WallClockBound(benchtime.duration);
   if (elapsed >= benchtime.duration || n >= kMaxIterations || wall >= bound) {
@@ -137,8 +143,16 @@ std::int64_t FollowingIterations(const BenchTime& benchtime, std::int64_t n,
   return CapToWallClock(
       NextIterations(
           n, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed),
-          benchtime.duration),
+          benchtime.duration, margin),
       n, std::chrono::duration_cast<std::chrono::nanoseconds>(wall), bound);
+}
+
+double Margin(Clock::duration elapsed,
+              std::optional<std::chrono::nanoseconds> cpu,
+              std::int64_t involuntary_switches) {
+  return ContentionMargin(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed), cpu,
+      involuntary_switches);
 }
 
 // The note for a measurement that the wall-clock bound ended short of the
@@ -164,8 +178,9 @@ LastCall MeasureRest(const Item& item, BenchState& state,
                      const BenchTime& benchtime, LastCall last) {
   RunOnOwnThread([&] {
     while (!Ended(state)) {
-      const std::int64_t n =
-          FollowingIterations(benchtime, last.n, last.elapsed, last.wall);
+      const std::int64_t n = FollowingIterations(
+          benchtime, last.n, last.elapsed, last.wall,
+          Margin(last.elapsed, last.cpu, last.involuntary_switches));
       if (n == 0) break;
       last = Call(item.routine, state, n);
     }
@@ -277,6 +292,26 @@ class Runner final : public SubBenchmarkRunner {
     return passed;
   }
 
+  // One measurement of `item` under `procs`, for an interleaved run: its own
+  // probe, and, when that probe ran children, just that; returns whether it
+  // passed and sets `parent` when it was a parent.
+  bool RunOnce(const Item& item, std::int64_t procs, bool& parent) {
+    reporter_.BenchmarkStarted({.name = item.name, .depth = item.Depth()});
+    const auto start = Clock::now();
+    const std::string display_name = DisplayName(item.name, procs);
+    InstallCrashHandlers();
+    const RunningRoutine running(item.name, display_name, "benchmark", procs,
+                                 item.Depth());
+    LimitProcs(procs);
+    reporter_.MeasurementStarted(StartOf(item, procs));
+    std::unique_ptr<BenchState> state = Probe(item, procs);
+    if (state->IsParent()) {
+      parent = true;
+      return EndParent(item, procs, *state, start);
+    }
+    return Measure(item, procs, *state, start, display_name);
+  }
+
   bool RunSubBenchmark(
       BenchState& parent, std::string_view name,
       std::unique_ptr<ChildRoutine<BenchContext>> routine) override {
@@ -296,15 +331,17 @@ class Runner final : public SubBenchmarkRunner {
         procs, item.parent, *this);
     if (settings_.benchcounters) state->CountEvents();
     const BenchTime& benchtime = settings_.benchtime;
-    state->PlanLoop(benchtime.is_count ? benchtime.count : 1,
-                    [&benchtime](const BenchState::Batch& last) {
-                      const std::int64_t next = FollowingIterations(
-                          benchtime, last.n, last.elapsed, last.wall);
-                      // As before each call: this batch does not pay for the
-                      // last one's garbage.
-                      if (next > 0) malloc_trim(0);
-                      return next;
-                    });
+    state->PlanLoop(
+        benchtime.is_count ? benchtime.count : 1,
+        [&benchtime](const BenchState::Batch& last) {
+          const std::int64_t next = FollowingIterations(
+              benchtime, last.n, last.elapsed, last.wall,
+              Margin(last.elapsed, last.cpu, last.involuntary_switches));
+          // As before each call: this batch does not pay for the
+          // last one's garbage.
+          if (next > 0) malloc_trim(0);
+          return next;
+        });
     LastCall figures;
     RunOnOwnThread([&] { figures = Call(item.routine, *state, 1); });
     // Set only now: a parent's children, measured inside its probe, have
@@ -458,6 +495,41 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
       {.names = names, .max_procs = max_procs, .cpu_time = settings.benchcpu});
   Runner runner(effective, reporter);
   bool passed = true;
+  if (settings.interleave) {
+    // Each measurement is one entry, so that a drift of the machine spreads
+    // over all benchmarks instead of landing on one's repetitions.
+    struct Entry {
+      std::size_t benchmark;
+      std::int64_t procs;
+    };
+    std::vector<Entry> order;
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+      for (std::int64_t procs : settings.procs) {
+        for (std::uint64_t round = 0; round < settings.count; ++round) {
+          order.push_back({i, procs});
+        }
+      }
+    }
+    Shuffle(order, *settings.interleave);
+    std::vector<ChildRoutineOf<BenchContext, BenchmarkFunction>> routines;
+    routines.reserve(selected.size());
+    for (const Benchmark* benchmark : selected) {
+      routines.emplace_back(benchmark->function);
+    }
+    // A parent's one call measures its children in full.
+    std::vector<bool> parents(selected.size(), false);
+    for (const Entry& entry : order) {
+      if (parents[entry.benchmark]) continue;
+      bool parent = false;
+      if (!runner.RunOnce({selected[entry.benchmark]->name,
+                           routines[entry.benchmark], nullptr},
+                          entry.procs, parent)) {
+        passed = false;
+      }
+      if (parent) parents[entry.benchmark] = true;
+    }
+    return passed;
+  }
   for (const Benchmark* benchmark : selected) {
     ChildRoutineOf<BenchContext, BenchmarkFunction> routine(
         benchmark->function);

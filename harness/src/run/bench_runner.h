@@ -41,6 +41,10 @@ struct BenchRunSettings {
   // The seed of -test.shuffle, which reorders the benchmarks of the shard;
   // none keeps the registry's order.
   std::optional<std::int64_t> shuffle;
+  // The seed of -test.benchinterleave, which runs the measurements of all
+  // the selected benchmarks, processor counts and repetitions in an order
+  // drawn from it; none runs each benchmark's one after another.
+  std::optional<std::int64_t> interleave;
   // Whether the warnings that come before the first benchmark are printed;
   // a child of an isolated run leaves them to its parent.
   bool warnings = true;

@@ -1,5 +1,6 @@
 #include "bench_state.h"
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -32,6 +33,12 @@ std::optional<std::chrono::nanoseconds> ProcessCpuTime() {
 }
 
 }  // namespace
+
+std::int64_t InvoluntarySwitches() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return usage.ru_nivcsw;
+}
 
 // The counters are read just outside the clock readings, so that the timed
 // span holds as little of the counting as possible and the counted span as
@@ -164,6 +171,7 @@ void RunParallel(BenchState& state, std::int64_t n, std::int64_t threads,
 
 void BenchState::StartBatch(std::int64_t n) {
   batch_n_ = n;
+  batch_switches_ = InvoluntarySwitches();
   ResetTimer();
   batch_start_ = Clock::now();
   StartTimer();
@@ -199,12 +207,14 @@ std::int64_t BenchState::BeginLoop() {
 std::int64_t BenchState::NextBatch() {
   if (!in_loop_) return 0;
   StopTimer();
-  last_batch_ = Batch{.n = batch_n_,
-                      .elapsed = elapsed_,
-                      .cpu = CpuElapsed(),
-                      .allocs = allocs_,
-                      .wall = Clock::now() - batch_start_,
-                      .events = Events()};
+  last_batch_ =
+      Batch{.n = batch_n_,
+            .elapsed = elapsed_,
+            .cpu = CpuElapsed(),
+            .allocs = allocs_,
+            .wall = Clock::now() - batch_start_,
+            .events = Events(),
+            .involuntary_switches = InvoluntarySwitches() - batch_switches_};
   const std::int64_t next =
       Failed() || Skipped() || !next_batch_ ? 0 : next_batch_(*last_batch_);
   if (next <= 0) {

@@ -64,6 +64,7 @@ class BenchState : public RunState {
     AllocCounts allocs;
     Clock::duration wall{};
     std::optional<HardwareCounters::Counts> events;
+    std::int64_t involuntary_switches = 0;  // of the process, in the batch
   };
   // Says how the loop's batches grow: `first` iterations, then after each
   // batch the count `next` gives for it, 0 ending the loop.
@@ -142,6 +143,7 @@ class BenchState : public RunState {
   bool in_loop_ = false;
   std::int64_t batch_n_ = 0;
   Clock::time_point batch_start_;
+  std::int64_t batch_switches_ = 0;
   std::optional<Batch> last_batch_;
   std::unique_lock<std::mutex>* benchmark_lock_ = nullptr;
   bool is_parent_ = false;
@@ -159,6 +161,11 @@ class BenchState : public RunState {
   Metrics metrics_;
   int parallelism_ = 1;
 };
+
+// The times the process was switched out against its will so far, or 0
+// where that cannot be read; a call's or batch's share of them tells that
+// it waited for the processor.
+std::int64_t InvoluntarySwitches();
 
 // A unit that ReportMetric takes: not empty, no white space.
 bool ValidMetricUnit(std::string_view unit);

@@ -217,6 +217,7 @@ class IsolatedRun {
     // the child's share is its one name.
     args.push_back("-test.shard=0/1");
     args.push_back("-test.shuffle=off");
+    args.push_back("-test.benchinterleave=off");
     args.push_back("-test.timeout=0");
     args.push_back("-test.child=" + marker_token_);
     return args;

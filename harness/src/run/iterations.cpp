@@ -18,6 +18,15 @@
 // call that lasted under a millisecond gives a rate too noisy to trust even
 // that far, so growth from it is limited to 100 times.
 //
+// On a loaded machine the 20% is not enough: a call's rate by the wall
+// clock holds the share of the processor the process got, and that share
+// moves from one call to the next. A predicting call that was switched out
+// against its will shows how far: its wall time over its CPU time. The last
+// call then aims that much further, up to half again: enough that a larger
+// share in it, which makes it faster, still reaches the goal in one call;
+// twice would make the extra call rarer still but every last call on a
+// loaded machine far longer.
+//
 // The wall clock bounds a measurement as well: a benchmark that stops its
 // timer for most of each iteration measures little time per call, so N
 // would grow to the largest count and the calls would last far longer than
@@ -43,7 +52,7 @@ constexpr long double kMaxGrowthFromShortCall = 100;
 }  // namespace
 
 std::int64_t NextIterations(std::int64_t previous_n, nanoseconds elapsed,
-                            nanoseconds goal) {
+                            nanoseconds goal, double margin) {
   // At least 1ns, so that a call too quick for the clock still gives a rate.
   const long double elapsed_ns = std::max<std::int64_t>(elapsed.count(), 1);
   const long double previous = previous_n;
@@ -51,7 +60,8 @@ std::int64_t NextIterations(std::int64_t previous_n, nanoseconds elapsed,
   // The factors are kept as integer ratios so that exact inputs give exact
   // results; long double holds the product of the largest goal and N without
   // overflow.
-  const long double last = goal_ns * previous * 6 / (elapsed_ns * 5);
+  long double last = goal_ns * previous * 6 / (elapsed_ns * 5);
+  if (margin > 1) last *= margin;
   // A call with the largest N is the last whatever it lasts, so reaching it
   // needs no scouting.
   long double next = elapsed_ns * 20 < goal_ns && last < kMaxIterations
@@ -63,6 +73,15 @@ std::int64_t NextIterations(std::int64_t previous_n, nanoseconds elapsed,
   next = std::max(next, previous + 1);
   next = std::min(next, static_cast<long double>(kMaxIterations));
   return static_cast<std::int64_t>(next);
+}
+
+double ContentionMargin(nanoseconds elapsed, std::optional<nanoseconds> cpu,
+                        std::int64_t involuntary_switches) {
+  constexpr double kLargest = 1.5;
+  if (involuntary_switches <= 0 || !cpu || cpu->count() <= 0) return 1;
+  const double ratio =
+      static_cast<double>(elapsed.count()) / static_cast<double>(cpu->count());
+  return std::clamp(ratio, 1.0, kLargest);
 }
 
 std::chrono::nanoseconds WallClockBound(std::chrono::nanoseconds goal) {

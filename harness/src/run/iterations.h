@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace harness::detail {
 
@@ -18,10 +19,23 @@ inline constexpr std::int64_t kMaxIterations = 1'000'000'000;
 // time below 1ns is taken as 1ns. Always greater than previous_n and never
 // above kMaxIterations, for 1 <= previous_n < kMaxIterations; from
 // kMaxIterations or more it returns kMaxIterations. The caller stops once
-// previous_n reaches kMaxIterations or elapsed reaches goal.
+// previous_n reaches kMaxIterations or elapsed reaches goal. `margin` (at
+// least 1, see ContentionMargin) stretches the aim of a last call to
+// 1.2 * margin * goal; the scouting aim stays.
 std::int64_t NextIterations(std::int64_t previous_n,
                             std::chrono::nanoseconds elapsed,
-                            std::chrono::nanoseconds goal);
+                            std::chrono::nanoseconds goal, double margin = 1);
+
+// How much further a last call aims when the call that predicts it shared
+// the processor with other work: a rate measured while the process was made
+// to wait need not hold for the next call, and one that falls short costs a
+// whole extra call. When the call was switched out against its will
+// (`involuntary_switches` > 0), its wall time over the CPU time the process
+// spent in it, `elapsed` / `cpu`, from 1 to 1.5; otherwise, or when the CPU
+// time is unknown or zero, 1.
+double ContentionMargin(std::chrono::nanoseconds elapsed,
+                        std::optional<std::chrono::nanoseconds> cpu,
+                        std::int64_t involuntary_switches);
 
 // How long a call may last by the wall clock, for a duration benchmark time
 // `goal`: five times the goal. The timer may be stopped for most of each

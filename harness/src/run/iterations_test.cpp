@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace harness::detail {
@@ -16,6 +17,41 @@ using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
 constexpr nanoseconds kSecond = seconds(1);
+
+TEST(NextIterationsTest, AMarginStretchesOnlyTheLastCall) {
+  // A tenth of the goal: the last call aims at 1.2 * margin * goal.
+  EXPECT_EQ(NextIterations(1000, milliseconds(100), kSecond, 1.5), 18'000);
+  EXPECT_EQ(NextIterations(1000, milliseconds(100), kSecond, 1), 12'000);
+  // A margin below 1 changes nothing.
+  EXPECT_EQ(NextIterations(1000, milliseconds(100), kSecond, 0.5), 12'000);
+  // Scouting calls keep their aim at a tenth of the goal.
+  EXPECT_EQ(NextIterations(1000, milliseconds(1), kSecond, 2), 100'000);
+  // And the largest N still caps it.
+  EXPECT_EQ(NextIterations(900'000'000, milliseconds(500), kSecond, 2),
+            kMaxIterations);
+}
+
+TEST(ContentionMarginTest, IsTheWaitOfACallThatWasSwitchedOut) {
+  const struct {
+    nanoseconds elapsed;
+    std::optional<nanoseconds> cpu;
+    std::int64_t switches;
+    double margin;
+  } cases[] = {
+      {milliseconds(100), milliseconds(80), 3, 1.25},
+      {milliseconds(100), milliseconds(50), 3, 1.5},
+      {milliseconds(100), milliseconds(100), 3, 1},
+      {milliseconds(100), milliseconds(400), 3, 1},   // parallel threads
+      {milliseconds(100), milliseconds(10), 3, 1.5},  // at most half again
+      {milliseconds(100), milliseconds(10), 0, 1},    // sleeping, not waiting
+      {milliseconds(100), std::nullopt, 3, 1},
+      {milliseconds(100), nanoseconds(0), 3, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ContentionMargin(c.elapsed, c.cpu, c.switches), c.margin)
+        << c.elapsed.count() << " " << c.switches;
+  }
+}
 
 TEST(NextIterationsTest, FollowsThePolicy) {
   struct Case {

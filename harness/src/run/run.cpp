@@ -100,7 +100,8 @@ std::unique_ptr<Reporter> MakeStdoutReporter(const Options& options,
   return reporter;
 }
 
-// The seed that -test.shuffle asks for, or none when it is off.
+// The seed that -test.shuffle (or -test.benchinterleave) asks for, or none
+// when it is off.
 std::optional<std::int64_t> ShuffleSeed(const ShuffleSetting& shuffle) {
   switch (shuffle.mode) {
     case ShuffleSetting::Mode::kOff:
@@ -259,6 +260,13 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
   if (shuffle) {
     WriteProgramOutput("-test.shuffle " + std::to_string(*shuffle) + "\n");
   }
+  const std::optional<std::int64_t> interleave =
+      options.bench.empty() ? std::nullopt
+                            : ShuffleSeed(options.benchinterleave);
+  if (interleave) {
+    WriteProgramOutput("-test.benchinterleave " + std::to_string(*interleave) +
+                       "\n");
+  }
 
   TestRunSettings test_settings;
   test_settings.failfast = options.failfast;
@@ -305,6 +313,7 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
     bench_settings.selection = {.run = Pointer(bench), .skip = Pointer(skip)};
     bench_settings.shard = shard;
     bench_settings.shuffle = shuffle;
+    bench_settings.interleave = interleave;
     bench_settings.warnings = !child;
     passed = isolate
                  ? RunBenchmarksIsolated(suite.Benchmarks(), bench_settings,
