@@ -16,6 +16,8 @@
 
 #include "comparison.h"
 #include "comparison_view.h"
+#include "complexity.h"
+#include "complexity_view.h"
 #include "gate.h"
 #include "options.h"
 #include "report_parser.h"
@@ -88,7 +90,28 @@ int Run(const Options& options) {
 
   Rendered rendered;
   std::string regressions;  // -fail-above's findings, one line each
-  if (reports.size() == 1) {
+  if (!options.complexity.empty()) {
+    const std::optional<Model> forced = ParseModel(options.complexity);
+    for (const Report& report : reports) {
+      const std::vector<FamilyFit> fits = FitFamilies(report, forced);
+      if (fits.empty()) {
+        std::fprintf(stderr,
+                     "benchreport: %s: no family of sub-benchmarks over %zu "
+                     "or more sizes\n",
+                     report.source.c_str(), kMinSizes);
+        return kStatusFailed;
+      }
+      const Rendered one = RenderComplexity(fits, report.source,
+                                            reports.size() > 1, options.format);
+      if (rendered.output.empty()) {
+        rendered.output = one.output;
+      } else {
+        rendered.output += options.format == Format::kCsv
+                               ? one.output.substr(one.output.find('\n') + 1)
+                               : "\n" + one.output;
+      }
+    }
+  } else if (reports.size() == 1) {
     std::variant<Summary, std::string> summary =
         Summarise(reports.front(), options.baseline);
     if (const std::string* error = std::get_if<std::string>(&summary)) {
@@ -96,6 +119,16 @@ int Run(const Options& options) {
       return kStatusFailed;
     }
     rendered = RenderSummary(std::get<Summary>(summary), options.format);
+    // The CSV summary stays one table; -complexity gives the fits as CSV.
+    if (options.format != Format::kCsv) {
+      const std::vector<FamilyFit> fits =
+          FitFamilies(reports.front(), std::nullopt);
+      if (!fits.empty()) {
+        rendered.output += "\n" + RenderComplexity(fits, reports.front().source,
+                                                   false, options.format)
+                                      .output;
+      }
+    }
   } else {
     for (std::size_t i = 1; i < reports.size(); ++i) {
       const Comparison comparison = Compare(reports.front(), reports[i]);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "complexity.h"
+
 namespace benchreport {
 namespace {
 
@@ -28,6 +30,12 @@ std::optional<std::string> Set(std::string_view name, std::string_view value,
     options.format = *format;
   } else if (name == "baseline") {
     options.baseline = value;
+  } else if (name == "complexity") {
+    if (value != "auto" && !ParseModel(value)) {
+      return "invalid value \"" + std::string(value) +
+             "\" for -complexity: want auto, 1, logn, n, nlogn, n^2 or n^3";
+    }
+    options.complexity = value;
   } else if (name == "fail-above") {
     std::string_view number = value;
     if (number.ends_with('%')) number.remove_suffix(1);
@@ -84,7 +92,7 @@ ParseResult ParseCommandLine(std::span<const char* const> args) {
       return result;
     }
     if (name != "format" && name != "baseline" && name != "svg" &&
-        name != "fail-above") {
+        name != "fail-above" && name != "complexity") {
       return fail("unknown flag -" + std::string(name));
     }
     if (!value) {
@@ -119,6 +127,10 @@ std::string Usage() {
          "                             benchmarks are slower than in the\n"
          "                             first report by more than PERCENT\n"
          "                             (e.g. 5%) with p < 0.05\n"
+         "  -complexity MODEL          print only the complexity fits of\n"
+         "                             each report's families of sizes:\n"
+         "                             auto (the best fit), 1, logn, n,\n"
+         "                             nlogn, n^2 or n^3\n"
          "  -h, -help                  print this and exit\n";
 }
 

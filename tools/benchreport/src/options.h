@@ -29,6 +29,9 @@ struct Options {
   // -fail-above: the regression that fails the run, as a fraction (0.05 for
   // "5%"); only with two or more reports.
   std::optional<double> fail_above;
+  // -complexity: "auto" or a model's name (complexity.h); empty prints the
+  // fits only after a text or Markdown summary.
+  std::string complexity;
   std::vector<std::string> files;  // never empty: "-" when none was given
 };
 
