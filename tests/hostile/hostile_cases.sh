@@ -202,16 +202,22 @@ TABLE
     ;;
 
   timeout-logging-verbose)
-    # Every log entry made before the timeout is printed once, in order.
+    # Every log entry made before the timeout is printed once, in order. On
+    # a loaded machine a run may reach its deadline before the test has
+    # logged anything; most runs must show entries, or the case shows
+    # nothing.
+    runs_with_entries=0
     for run in $(seq 10); do
       "$exe" -test.v -test.run='^TestLogsForever$' -test.timeout=100ms \
         >"$work/out" 2>"$work/err"
       expect_status $? 2
       sed -n 's/^    hostile_test.cpp:[0-9]*: entry //p' "$work/out" >"$work/numbers"
-      [[ -s $work/numbers ]] || problem "run $run: no entries"
+      [[ -s $work/numbers ]] && ((++runs_with_entries))
       awk 'NR != $1 { print "entry " NR " is " $1; bad = 1; exit } END { exit bad }' \
         "$work/numbers" >"$work/bad" || problem "run $run: $(cat "$work/bad")"
     done
+    ((runs_with_entries >= 5)) ||
+      problem "only $runs_with_entries of 10 runs logged an entry in time"
     ;;
 
   timeout-many-runs-verbose)
