@@ -32,7 +32,7 @@ expect 'string(//testsuite/@failures)' 2
 expect "count($(testcase TestPass)/failure)" 0
 expect "count($(testcase TestSeesNoChange)/failure)" 0
 expect "string($(testcase TestSegfault)/failure/@message)" \
-  '???:1: process ended: signal SIGSEGV (invalid memory access)'
+  'isolation_test.cpp:134: process ended: signal SIGSEGV (invalid memory access)'
 expect "string($(testcase TestExitZero)/failure/@message)" \
-  '???:1: process ended: exit status 0 before the test ended'
+  'isolation_test.cpp:136: process ended: exit status 0 before the test ended'
 exit $((failures > 0))

@@ -37,35 +37,54 @@ using TestFunction = void (*)(TestContext&);
 using BenchmarkFunction = void (*)(BenchContext&);
 
 namespace detail {
-// Only the registration macros make one, from the routine's own name.
+// Only the registration macros make one, from the routine's own name and
+// the place where it is registered.
 struct RoutineName {
   std::string_view text;
+  const char* file = nullptr;
+  int line = 0;
 };
 }  // namespace detail
 
 // An entry of the registry, named after its routine: made only by
-// HARNESS_TEST (and the case macros of registration.h).
+// HARNESS_TEST (and the case macros of registration.h). The entries that
+// the harness itself writes about the routine (an exception that escaped
+// it, the end of its process) are placed at `file`:`line`, where it was
+// registered; null and 0 when unknown.
 struct Test {
   constexpr Test(detail::RoutineName routine, TestFunction f)
-      : name(routine.text), function(f) {}
+      : name(routine.text),
+        function(f),
+        file(routine.file),
+        line(routine.line) {}
   std::string_view name;
   TestFunction function;
+  const char* file;
+  int line;
 };
 
 // A benchmark entry, made only by HARNESS_BENCHMARK (and the case macros).
 struct Benchmark {
   constexpr Benchmark(detail::RoutineName routine, BenchmarkFunction f)
-      : name(routine.text), function(f) {}
+      : name(routine.text),
+        function(f),
+        file(routine.file),
+        line(routine.line) {}
   std::string_view name;
   BenchmarkFunction function;
+  const char* file;
+  int line;
 };
 
 // HARNESS_TEST(TestX) and HARNESS_BENCHMARK(BenchmarkX): the entry of a
-// routine for a Suite list, under the routine's own name.
+// routine for a Suite list, under the routine's own name, at the place of
+// the macro.
 #define HARNESS_TEST(routine) \
-  ::harness::Test(::harness::detail::RoutineName{#routine}, &routine)
+  ::harness::Test(            \
+      ::harness::detail::RoutineName{#routine, __FILE__, __LINE__}, &routine)
 #define HARNESS_BENCHMARK(routine) \
-  ::harness::Benchmark(::harness::detail::RoutineName{#routine}, &routine)
+  ::harness::Benchmark(            \
+      ::harness::detail::RoutineName{#routine, __FILE__, __LINE__}, &routine)
 
 class Suite;
 namespace detail {

@@ -53,6 +53,9 @@ struct Item {
   std::string_view name;
   ChildRoutine<BenchContext>& routine;
   const BenchState* parent = nullptr;  // null for a registered benchmark
+  // Where a registered benchmark was registered; null and 0 for a child.
+  const char* file = nullptr;
+  int line = 0;
 
   int Depth() const { return parent == nullptr ? 0 : parent->Depth() + 1; }
 };
@@ -329,6 +332,7 @@ class Runner final : public SubBenchmarkRunner {
     auto state = std::make_unique<BenchState>(
         std::string(item.name), reporter_.LiveLog(), reporter_.WantsLogAtEnd(),
         procs, item.parent, *this);
+    state->SetPlace(item.file, item.line);
     if (settings_.benchcounters) state->CountEvents();
     const BenchTime& benchtime = settings_.benchtime;
     state->PlanLoop(
@@ -533,7 +537,9 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   for (const Benchmark* benchmark : selected) {
     ChildRoutineOf<BenchContext, BenchmarkFunction> routine(
         benchmark->function);
-    if (!runner.Run({benchmark->name, routine, nullptr})) passed = false;
+    if (!runner.Run({benchmark->name, routine, nullptr, benchmark->file,
+                     benchmark->line}))
+      passed = false;
   }
   return passed;
 }

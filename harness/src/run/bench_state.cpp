@@ -146,8 +146,8 @@ void RunParallel(BenchState& state, std::int64_t n, std::int64_t threads,
           throw;  // FailNow from this thread ending it: it must go on
         } catch (...) {
           state.MarkFailed();
-          state.AddLog(DescribeEscapedException(std::current_exception()),
-                       nullptr, 0);
+          state.AddHarnessLog(
+              DescribeEscapedException(std::current_exception()));
         }
       });
     } catch (const std::system_error& error) {
@@ -165,7 +165,7 @@ void RunParallel(BenchState& state, std::int64_t n, std::int64_t threads,
   for (std::thread& worker : workers) worker.join();
   if (!not_started.empty()) {
     state.MarkFailed();
-    state.AddLog(not_started, nullptr, 0);
+    state.AddHarnessLog(not_started);
   }
 }
 
@@ -235,11 +235,11 @@ bool BenchState::RunChild(std::string_view name,
   }
   if (problem != nullptr) {
     MarkFailed();
-    AddLog(std::string("Run was called ") + problem +
-               "; a benchmark runs its sub-benchmarks in its first call, on "
-               "its own thread. Nothing was run and the benchmark was marked "
-               "failed\n",
-           nullptr, 0);
+    AddHarnessLog(
+        std::string("Run was called ") + problem +
+        "; a benchmark runs its sub-benchmarks in its first call, on "
+        "its own thread. Nothing was run and the benchmark was marked "
+        "failed\n");
     return false;
   }
   is_parent_ = true;

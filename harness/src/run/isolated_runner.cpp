@@ -108,6 +108,10 @@ struct ReplayedRoutine {
 // One test's or benchmark's child.
 struct Child {
   std::string_view name;
+  // Where its registered routine was registered, for the entry that says
+  // how the child ended; null and 0 when unknown.
+  const char* file = nullptr;
+  int line = 0;
   std::unique_ptr<ChildProcess> process;
   std::unique_ptr<ChildStreamReader> reader;
   std::deque<Entry> entries;    // not yet reported
@@ -141,6 +145,13 @@ struct Child {
   int server = -1;  // the fork server it came from, if one
 };
 
+// A registered routine chosen to run, and where it was registered.
+struct Selected {
+  std::string_view name;
+  const char* file = nullptr;
+  int line = 0;
+};
+
 // Where a reported entry leaves a registered test's turn in the report.
 enum class Turn { kGoesOn, kEnded, kPaused };
 
@@ -148,7 +159,7 @@ class IsolatedRun {
  public:
   enum class Kind { kTests, kBenchmarks };
 
-  IsolatedRun(Kind kind, std::span<const std::string_view> names,
+  IsolatedRun(Kind kind, std::span<const Selected> selected,
               std::span<const std::int64_t> procs, std::uint64_t count,
               bool failfast, const IsolationSettings& isolation,
               Reporter& reporter, Watchdog* watchdog)
@@ -164,8 +175,12 @@ class IsolatedRun {
         marker_token_(NewToken()),
         servers_(static_cast<std::size_t>(max_children_)),
         server_busy_(servers_.size(), false),
-        children_(names.size()) {
-    for (std::size_t i = 0; i < names.size(); ++i) children_[i].name = names[i];
+        children_(selected.size()) {
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+      children_[i].name = selected[i].name;
+      children_[i].file = selected[i].file;
+      children_[i].line = selected[i].line;
+    }
   }
 
   // Runs every child and reports them; returns whether all passed.
@@ -605,6 +620,10 @@ class IsolatedRun {
       if (at == running) {
         event.kind = ChildEvent::Kind::kLog;
         event.message = reason;
+        if (routine.depth == 0 && child.file != nullptr) {
+          event.file = child.file;
+          event.line = child.line;
+        }
         Arrived(child, event);
       }
       event.kind = ChildEvent::Kind::kEnd;
@@ -897,19 +916,19 @@ TestRunResult RunTestsIsolated(std::span<const Test> tests,
                                const TestRunSettings& settings,
                                const IsolationSettings& isolation,
                                Reporter& reporter, Watchdog& watchdog) {
-  std::vector<std::string_view> names;
+  std::vector<Selected> selected;
   std::size_t position = 0;
   for (const Test& test : tests) {
     if (settings.selection.Selects(test.name) &&
         settings.shard.Holds(position++)) {
-      names.push_back(test.name);
+      selected.push_back({test.name, test.file, test.line});
     }
   }
-  if (settings.shuffle) Shuffle(names, *settings.shuffle);
+  if (settings.shuffle) Shuffle(selected, *settings.shuffle);
   TestRunResult result;
-  if (names.empty() || settings.count == 0) return result;
+  if (selected.empty() || settings.count == 0) return result;
   result.any_ran = true;
-  IsolatedRun run(IsolatedRun::Kind::kTests, names, settings.procs,
+  IsolatedRun run(IsolatedRun::Kind::kTests, selected, settings.procs,
                   settings.count, settings.failfast, isolation, reporter,
                   &watchdog);
   result.passed = run.Run();
@@ -920,23 +939,25 @@ bool RunBenchmarksIsolated(std::span<const Benchmark> benchmarks,
                            const BenchRunSettings& settings,
                            const IsolationSettings& isolation,
                            Reporter& reporter) {
-  std::vector<std::string_view> names;
+  std::vector<Selected> selected;
   std::size_t position = 0;
   for (const Benchmark& benchmark : benchmarks) {
     if (settings.selection.Selects(benchmark.name) &&
         settings.shard.Holds(position++)) {
-      names.push_back(benchmark.name);
+      selected.push_back({benchmark.name, benchmark.file, benchmark.line});
     }
   }
-  if (names.empty() || settings.count == 0) return true;
-  if (settings.shuffle) Shuffle(names, *settings.shuffle);
+  if (selected.empty() || settings.count == 0) return true;
+  if (settings.shuffle) Shuffle(selected, *settings.shuffle);
+  std::vector<std::string_view> names;
+  for (const Selected& routine : selected) names.push_back(routine.name);
   const int max_procs =
       *std::max_element(settings.procs.begin(), settings.procs.end());
   PrepareBenchmarks(settings, max_procs);
   reporter.BenchmarksSelected({.names = names,
                                .max_procs = max_procs,
                                .cpu_time = settings.benchcpu});
-  IsolatedRun run(IsolatedRun::Kind::kBenchmarks, names, settings.procs,
+  IsolatedRun run(IsolatedRun::Kind::kBenchmarks, selected, settings.procs,
                   settings.count, /*failfast=*/false, isolation, reporter,
                   /*watchdog=*/nullptr);
   return run.Run();

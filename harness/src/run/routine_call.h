@@ -44,19 +44,17 @@ void InvokeRoutine(RunState& state, std::string_view kind, Call&& call) {
     reached_here = 1;
   } catch (abi::__forced_unwind&) {
     state.MarkFailed();
-    state.AddLog("the " + std::string(kind) +
-                     " ended its own thread (pthread_exit or cancellation) "
-                     "instead of returning\n",
-                 nullptr, 0);
+    state.AddHarnessLog("the " + std::string(kind) +
+                        " ended its own thread (pthread_exit or cancellation) "
+                        "instead of returning\n");
     throw;  // the unwinding must go on, or the thread cannot end
   } catch (...) {
     state.MarkFailed();
-    state.AddLog(DescribeEscapedException(std::current_exception()), nullptr,
-                 0);
+    state.AddHarnessLog(DescribeEscapedException(std::current_exception()));
   }
   if (state.EndRoutinesThrown() - thrown_before > reached_here) {
     state.MarkFailed();
-    state.AddLog(DescribeSwallowedEnd(state.LastEndWasSkip()), nullptr, 0);
+    state.AddHarnessLog(DescribeSwallowedEnd(state.LastEndWasSkip()));
   }
 }
 

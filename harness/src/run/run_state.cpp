@@ -86,10 +86,9 @@ void RunState::EndNow(bool skip) {
   // does not own; ending just that thread keeps the run going, and the
   // failure makes the mistake visible.
   MarkFailed();
-  AddLog(std::string(skip ? "SkipNow" : "FailNow") +
-             " must be called from the routine's own thread; the calling "
-             "thread was ended and the routine marked failed\n",
-         nullptr, 0);
+  AddHarnessLog(std::string(skip ? "SkipNow" : "FailNow") +
+                " must be called from the routine's own thread; the calling "
+                "thread was ended and the routine marked failed\n");
   // The unwinding fails where the thread's function is noexcept or catches
   // it with catch (...) without rethrowing; the report then says why.
   SetUnwindReason(skip ? kSkipNowCannotUnwind : kFailNowCannotUnwind);

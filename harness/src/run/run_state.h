@@ -67,6 +67,19 @@ class RunState {
   // report shows it when asked to.
   void AddLog(std::string_view message, const char* file, int line);
 
+  // Where the routine was registered, which the harness's own entries about
+  // it point at; set by the runner before it starts, for a registered routine
+  // only: a child's routine has no place the harness knows.
+  void SetPlace(const char* file, int line) {
+    place_file_ = file;
+    place_line_ = line;
+  }
+  // An entry the harness makes about the routine, at its place, or with no
+  // file and line when it has none.
+  void AddHarnessLog(std::string_view message) {
+    AddLog(message, place_file_, place_line_);
+  }
+
   void MarkFailed() { failed_.store(true, std::memory_order_relaxed); }
   bool Failed() const { return failed_.load(std::memory_order_relaxed); }
   bool Skipped() const { return skipped_.load(std::memory_order_relaxed); }
@@ -97,6 +110,8 @@ class RunState {
   const std::string name_;
   std::vector<std::size_t> level_starts_;  // where each level begins
   const std::int64_t procs_;
+  const char* place_file_ = nullptr;
+  int place_line_ = 0;
   std::atomic<LogSink*> live_log_;
   const bool keep_log_;
   std::thread::id thread_;

@@ -79,6 +79,7 @@ class Runner final : public SubtestRunner {
             test.function));
     run->state.SetSink(report_);
     run->state.SetLevel(level);
+    run->state.SetPlace(test.file, test.line);
     watchdog_.TestStarted(test.name);
     Start(run);
     watchdog_.TestEnded();
