@@ -13,6 +13,7 @@
 #include "harness/bench_context.h"
 #include "harness/check.h"
 #include "harness/context.h"
+#include "harness/death.h"
 #include "harness/keep.h"
 #include "harness/matchers.h"
 #include "harness/parallel.h"

@@ -29,6 +29,7 @@ namespace harness {
 
 namespace detail {
 class ContextLink;
+class DeathChecks;
 class TestState;
 }  // namespace detail
 
@@ -98,6 +99,8 @@ class TestContext final : public Context {
   }
 
  private:
+  friend class detail::DeathChecks;
+
   bool RunSubtest(std::string_view name,
                   std::unique_ptr<detail::ChildRoutine<TestContext>> routine);
 };

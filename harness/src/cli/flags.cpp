@@ -221,7 +221,7 @@ std::optional<std::string> SetParallel(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 26> kFlags{{
+constexpr std::array<Flag, 27> kFlags{{
     {"test.annotate", false, "kind",
      "also write each log entry of a failed test to standard error as a CI "
      "annotation; the kind is github",
@@ -260,6 +260,9 @@ constexpr std::array<Flag, 26> kFlags{{
      "run the tests and benchmarks once for each processor count in the "
      "comma-separated list",
      "", SetText<&Options::cpu>},
+    // Set by a death check for the child that runs its statement.
+    {"test.deathcheck", false, "request", "", "",
+     SetText<&Options::death_check>, true},
     {"test.failfast", true, "", "start no new test once a test has failed", "",
      SetBool<&Options::failfast>},
     // Set by an isolated run for the servers that fork its children.

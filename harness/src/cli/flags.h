@@ -74,6 +74,9 @@ struct Options {
   // -test.forkserver: with -test.child, serve the isolated run as its fork
   // server (fork_server.h) instead of running anything itself.
   bool fork_server = false;
+  // -test.deathcheck: set by a death check for its child, never by a user;
+  // which check the child runs the statement of (death_request.h).
+  std::string death_check;
 };
 
 struct ParseResult {

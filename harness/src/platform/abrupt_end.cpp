@@ -29,6 +29,7 @@ std::atomic<pid_t> ender{0};  // the thread that runs the end
 std::atomic<bool> run_open{false};
 std::atomic<bool> stdout_captured{false};
 std::atomic<pid_t> run_process{0};  // the process that opened the run
+std::atomic<bool> left_run{false};
 std::atomic<std::int64_t> end_deadline{kNoDeadline};
 
 void WriteError(std::string_view text) {
@@ -76,8 +77,10 @@ bool RunIsOpen() { return run_open.load() && !ForkedFromRun(); }
 
 bool ForkedFromRun() {
   const pid_t run = run_process.load();
-  return run != 0 && run != getpid();
+  return left_run.load() || (run != 0 && run != getpid());
 }
+
+void LeaveRun() { left_run.store(true); }
 
 std::int64_t MonotonicNanoseconds() {
   timespec now{};

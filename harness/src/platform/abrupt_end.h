@@ -61,10 +61,16 @@ class OpenRun {
 bool RunIsOpen();
 
 // Whether this is a process that a test forked from the one that runs the
-// run: it has a copy of the run, which it must neither report on nor end
-// with a report, so its crashes and exits are left to their defaults. The
-// run itself is open only in its own process. Async-signal-safe.
+// run, or one that has left the run (LeaveRun): it must neither report on
+// the run nor end it with a report, so its crashes and exits are left to
+// their defaults. The run itself is open only in its own process.
+// Async-signal-safe.
 bool ForkedFromRun();
+
+// From now on this process treats its crashes and exits as a forked one
+// does: for the child of a death check, just before its statement, which
+// is to end the process in its own way.
+void LeaveRun();
 
 // Ends the process after the hooks have run and `message` (whole lines) has
 // been written to standard error: with status `status`, or, when `status`

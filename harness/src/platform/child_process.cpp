@@ -73,7 +73,7 @@ std::string DescribeChildEnd(const ChildEnd& end) {
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(
     const std::string& path, std::span<const std::string> argv,
-    std::string& error, int input_fd) {
+    std::string& error, int input_fd, int extra_fd) {
   int output[2];
   int errors[2];
   if (!MakePipe(output, error)) return nullptr;
@@ -93,6 +93,18 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
   }
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  if (extra_fd >= 0) {
+    // dup2 onto itself would leave it close-on-exec.
+    const int moved = fcntl(extra_fd, F_DUPFD_CLOEXEC, kExtraDescriptor + 1);
+    if (moved < 0) {
+      error = std::string("cannot pass a descriptor: ") + std::strerror(errno);
+      posix_spawn_file_actions_destroy(&actions);
+      for (int fd : {output[0], output[1], errors[0], errors[1]}) close(fd);
+      return nullptr;
+    }
+    posix_spawn_file_actions_adddup2(&actions, moved, kExtraDescriptor);
+    extra_fd = moved;
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // Group 0: a group of its own, led by the child.
@@ -115,6 +127,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
   posix_spawnattr_destroy(&attributes);
   close(output[1]);
   close(errors[1]);
+  if (extra_fd >= 0) close(extra_fd);  // the copy the child got
   if (spawned != 0) {
     error = "cannot start " + path + ": " + std::strerror(spawned);
     close(output[0]);

@@ -51,12 +51,15 @@ class ChildProcess {
   enum class Stream { kOutput, kError };
 
   // Starts the executable at `path` with the arguments `argv` (argv[0]
-  // included), its standard input `input_fd` when that is not -1. Returns
+  // included), its standard input `input_fd` when that is not -1, and its
+  // descriptor kExtraDescriptor `extra_fd` when that is not -1. Returns
   // null and sets `error` when it cannot be started.
   static std::unique_ptr<ChildProcess> Start(const std::string& path,
                                              std::span<const std::string> argv,
                                              std::string& error,
-                                             int input_fd = -1);
+                                             int input_fd = -1,
+                                             int extra_fd = -1);
+  static constexpr int kExtraDescriptor = 3;
 
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -25,6 +25,7 @@
 #include "context_link.h"
 #include "cpu_list.h"
 #include "crash_report.h"
+#include "death_check.h"
 #include "flags.h"
 #include "fork_server.h"
 #include "github_annotations.h"
@@ -55,6 +56,10 @@ namespace {
 
 constexpr int kStatusFailed = 1;
 constexpr int kStatusBadCommandLine = 2;
+
+// argv[0] as the process was started, for the children of death checks;
+// a process a fork server forked has it from the server.
+std::string program_name;
 
 // Compiles a non-empty pattern into `filter`; an empty one selects by default
 // and needs no regular expression. On an invalid pattern, says so on standard
@@ -191,7 +196,8 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
   SetShort(options.short_mode);
   // A child's command line says all it is to do; the test runner's
   // variables are for its parent.
-  const bool child = !options.child_token.empty();
+  const bool child =
+      !options.child_token.empty() || !options.death_check.empty();
   const bool isolate = options.isolate && !child;
 
   // Made before anything else is done, since with -test.v=json standard
@@ -281,6 +287,10 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
   isolation.run_pattern =
       run_from_environment ? *environment->test_only : options.run.value_or("");
   isolation.bench_pattern = options.bench;
+  SetDeathCheckSettings({.program = program_name,
+                         .short_mode = options.short_mode,
+                         .parallel = options.parallel,
+                         .child_timeout = options.test_timeout});
   // From here until the verdict, exit ends the run with a report.
   OpenRun open_run;
   TestRunResult tests;
@@ -368,6 +378,12 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
       break;
   }
   const Options& options = parsed.options;
+  program_name = program;
+  if (!options.death_check.empty() && !BecomeDeathChild(options.death_check)) {
+    WriteError(
+        "testing: not a death check's request, or its parent has gone\n");
+    return kStatusFailed;
+  }
   if (!options.child_token.empty()) {
     if (!BecomeChild(options.child_token)) return kStatusFailed;
     if (options.fork_server) return RunForked(suite, ServeForks());

@@ -45,6 +45,11 @@ void TestState::WaitForChildren() {
   child_ended_.wait(lock, [this] { return running_children_ == 0; });
 }
 
+int TestState::PassDeathCheck(const char* file, int line) {
+  std::lock_guard lock(death_checks_mutex_);
+  return death_checks_passed_[{file, line}]++;
+}
+
 }  // namespace detail
 
 TestContext::TestContext(detail::TestState& state) : Context(state.Link()) {}

@@ -9,11 +9,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "event_sink.h"
 #include "harness/test_context.h"
@@ -105,6 +107,10 @@ class TestState : public RunState {
   // is paused. On the test's own thread.
   void MarkRunning(bool running);
 
+  // How many times the test passed the death check at `file`:`line` before
+  // this time (harness/death.h); any thread.
+  int PassDeathCheck(const char* file, int line);
+
   // A subtest of this test starts or ends; any thread.
   void ChildStarted();
   void ChildEnded();
@@ -125,6 +131,8 @@ class TestState : public RunState {
   ParallelGroup* level_ = nullptr;
   ParallelGroup children_;
   std::unique_ptr<RecordingSink> recording_;
+  std::mutex death_checks_mutex_;
+  std::map<std::pair<std::string, int>, int> death_checks_passed_;
   std::optional<RunningRoutine> in_flight_;
   std::mutex children_mutex_;
   std::condition_variable child_ended_;
