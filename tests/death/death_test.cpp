@@ -56,6 +56,8 @@ void Crash() {
   std::abort();
 }
 
+void Throw() { throw std::runtime_error("not an exit"); }
+
 void Hang() {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
@@ -67,6 +69,7 @@ void ExpectExitsWith(harness::TestContext& t, int status) {
 
 }  // namespace
 
+// readme-begin death
 HARNESS_TEST_CASE(TestDeathPasses) {
   // Printed once: the children's standard output is thrown away.
   std::printf("before the checks\n");
@@ -83,12 +86,12 @@ HARNESS_TEST_CASE(TestDeathPasses) {
   HARNESS_REQUIRE_EXIT(t, std::exit(0), harness::ExitedWith(0), "");
   t.Log("every check passed");
 }
+// readme-end death
 
 HARNESS_TEST_CASE(TestStatementReturns) {
   int calls = 0;
   HARNESS_EXPECT_DEATH(t, ++calls, "");
-  HARNESS_EXPECT_EXIT(t, throw std::runtime_error("not an exit"),
-                      harness::ExitedWith(1), "");
+  HARNESS_EXPECT_EXIT(t, Throw(), harness::ExitedWith(1), "");
   HARNESS_EXPECT_DEATH(t, t.FailNow(), "");
   t.Log("the statement ran in this process", calls, "times");
   HARNESS_REQUIRE_DEATH(t, std::fputs("no crash\n", stderr), "");

@@ -84,7 +84,8 @@ class StderrMatcher {
   StderrMatcher(const std::string& regex) : regex_(regex) {}
   template <StderrMatcherObject M>
   StderrMatcher(const M& matcher)
-      : matcher_(&matcher),
+      : regex_(),
+        matcher_(&matcher),
         matches_([](const void* m, std::string_view text) {
           return static_cast<bool>(static_cast<const M*>(m)->Matches(text));
         }),
