@@ -141,16 +141,16 @@ HARNESS_TEST_CASE(TestWithOtherThreads) {
 HARNESS_TEST_CASE(TestInSubtests) {
   // Passed on the way to each subtest's check in its child.
   HARNESS_EXPECT_DEATH(t, Boom(), "boom");
-  t.Run("a/b c", [](harness::TestContext& t) {
-    HARNESS_EXPECT_DEATH(t, Boom(), "boom");
+  t.Run("a/b c", [](harness::TestContext& st) {
+    HARNESS_EXPECT_DEATH(st, Boom(), "boom");
   });
-  t.Run("a/b c", [](harness::TestContext& t) {
-    HARNESS_EXPECT_DEATH(t, std::exit(0), "boom");
+  t.Run("a/b c", [](harness::TestContext& st) {
+    HARNESS_EXPECT_DEATH(st, std::exit(0), "boom");
   });
-  t.Run("outer", [](harness::TestContext& t) {
-    t.Run("inner", [](harness::TestContext& t) {
-      HARNESS_EXPECT_EXIT(t, std::exit(7), harness::ExitedWith(7), "");
-      HARNESS_EXPECT_EXIT(t, std::exit(7), harness::ExitedWith(8), "");
+  t.Run("outer", [](harness::TestContext& outer) {
+    outer.Run("inner", [](harness::TestContext& inner) {
+      HARNESS_EXPECT_EXIT(inner, std::exit(7), harness::ExitedWith(7), "");
+      HARNESS_EXPECT_EXIT(inner, std::exit(7), harness::ExitedWith(8), "");
     });
   });
 }
@@ -160,10 +160,10 @@ HARNESS_TEST_CASE(TestParallelPasses) {
   t.Parallel();
   HARNESS_EXPECT_DEATH(t, Boom(), "boom");
   for (const char* name : {"one", "two"}) {
-    t.Run(name, [](harness::TestContext& t) {
-      t.Parallel();
-      HARNESS_EXPECT_DEATH(t, Boom(), "boom");
-      HARNESS_EXPECT_EXIT(t, std::exit(5), harness::ExitedWith(5), "");
+    t.Run(name, [](harness::TestContext& st) {
+      st.Parallel();
+      HARNESS_EXPECT_DEATH(st, Boom(), "boom");
+      HARNESS_EXPECT_EXIT(st, std::exit(5), harness::ExitedWith(5), "");
     });
   }
 }
