@@ -28,7 +28,8 @@ void UsesDeath(harness::TestContext& t, const std::string& pattern) {
   HARNESS_EXPECT_EXIT(t, std::exit(3), harness::ExitedWith(3), Nonempty());
   HARNESS_EXPECT_EXIT(t, raise(SIGSEGV), harness::KilledBySignal(SIGSEGV),
                       Quiet{});
-  HARNESS_REQUIRE_DEATH(t, { std::abort(); }, "x");
+  HARNESS_REQUIRE_DEATH(
+      t, { std::abort(); }, "x");
   HARNESS_REQUIRE_EXIT(t, std::quick_exit(0), harness::ExitedWith(0), "");
   constexpr harness::ProcessEnd kEnd = harness::ExitedWith(1);
   static_assert(kEnd.kind() == harness::ProcessEnd::Kind::kExit &&
