@@ -35,6 +35,8 @@ struct Slot {
   std::int64_t start_ns = 0;
   pid_t thread = 0;
   const PreparedText* kept_log = nullptr;
+  const char* file = nullptr;
+  int line = 0;
 };
 
 Slot slots[kMaxRoutinesInFlight];
@@ -59,7 +61,8 @@ std::size_t CopyInto(char* to, std::size_t room, std::string_view from) {
 
 RunningRoutine::RunningRoutine(std::string_view name, std::string_view display,
                                std::string_view kind, std::int64_t procs,
-                               int depth, const PreparedText* kept_log)
+                               int depth, const PreparedText* kept_log,
+                               const char* file, int line)
     : slot_(-1) {
   for (std::size_t i = 0; i < kMaxRoutinesInFlight; ++i) {
     bool free = false;
@@ -74,6 +77,8 @@ RunningRoutine::RunningRoutine(std::string_view name, std::string_view display,
     slot.start_ns = MonotonicNanoseconds();
     slot.thread = gettid();
     slot.kept_log = kept_log;
+    slot.file = file;
+    slot.line = line;
     slot.order.store(next_order.fetch_add(1), std::memory_order_release);
     slot_ = static_cast<int>(i);
     return;
@@ -117,6 +122,8 @@ std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity) {
     routine.start_ns = slot.start_ns;
     routine.on_this_thread = slot.thread == self;
     routine.kept_log = slot.kept_log;
+    routine.file = slot.file;
+    routine.line = slot.line;
     std::atomic_thread_fence(std::memory_order_acquire);
     if (slot.order.load(std::memory_order_relaxed) != order) continue;
     // In the order they began: insertion into what is sorted so far.

@@ -37,18 +37,24 @@ struct RoutineInFlight {
   bool has_child = false;
   // What it logged so far as a plain text report keeps it, or null.
   const PreparedText* kept_log = nullptr;
+  // Where a registered routine was registered, for the entry an end gives
+  // it; null and 0 when unknown. The file is a literal, never freed.
+  const char* file = nullptr;
+  int line = 0;
 };
 
 // Registers a routine as running on the calling thread while in scope.
-// `kept_log`, when given, must outlive the object. Once the run is ending
-// (abrupt_end.h) the destructor stops the calling thread for good
+// `kept_log`, when given, must outlive the object; `file` (a literal) and
+// `line` are where the routine was registered, when known. Once the run is
+// ending (abrupt_end.h) the destructor stops the calling thread for good
 // (ParkIfEnding), so that the end may read `kept_log` for as long as it
 // writes its last words: the owner never gets to clear or free it.
 class RunningRoutine {
  public:
   RunningRoutine(std::string_view name, std::string_view display,
                  std::string_view kind, std::int64_t procs, int depth,
-                 const PreparedText* kept_log = nullptr);
+                 const PreparedText* kept_log = nullptr,
+                 const char* file = nullptr, int line = 0);
   RunningRoutine(const RunningRoutine&) = delete;
   RunningRoutine& operator=(const RunningRoutine&) = delete;
   ~RunningRoutine();

@@ -176,6 +176,10 @@ class EndLine {
     text_.append("\"");
     return *this;
   }
+  EndLine& Decimal(std::uint64_t value) {
+    AppendDecimal(text_, value);
+    return *this;
+  }
   EndLine& Seconds(std::int64_t nanoseconds) {
     AppendSeconds(text_, std::chrono::nanoseconds(nanoseconds));
     return *this;
@@ -274,9 +278,14 @@ void JsonReporter::WriteEndEvents(const AbruptEnd& end,
         words.append("; the run ends here");
       }
       EndLine entry("log");
-      entry.Routine(routine.kind, routine.name, routine.procs)
-          .Member("message")
-          .String(words.view());
+      entry.Routine(routine.kind, routine.name, routine.procs);
+      // An exit's entry is placed as the text report places it.
+      if (!end.call.empty() && routine.file != nullptr) {
+        entry.Member("file").String(BaseName(routine.file)).Member("line");
+        entry.Decimal(
+            static_cast<std::uint64_t>(routine.line <= 0 ? 1 : routine.line));
+      }
+      entry.Member("message").String(words.view());
       emit_line(entry);
     }
     EndLine line("end");

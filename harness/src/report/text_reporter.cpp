@@ -91,7 +91,14 @@ void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
     const auto write_entry = [&] {
       if (!entry) return;
       WriteMargin(depth);
-      WriteOut(self.entry_head_);
+      if (routine.file != nullptr) {
+        // Only an exit gives an entry, and its hooks may allocate.
+        std::string head = FormatLogEntry(routine.file, routine.line, "");
+        head.pop_back();
+        WriteOut(head);
+      } else {
+        WriteOut(self.entry_head_);
+      }
       WriteOut(end.call);
       WriteOut(" called during the ");
       WriteOut(routine.kind);

@@ -262,7 +262,7 @@ class Runner final : public SubBenchmarkRunner {
       // A routine may have installed handlers of its own.
       InstallCrashHandlers();
       const RunningRoutine running(item.name, display_name, "benchmark", procs,
-                                   item.Depth());
+                                   item.Depth(), nullptr, item.file, item.line);
       LimitProcs(procs);
       reporter_.MeasurementStarted(StartOf(item, procs));
       state = Probe(item, procs);
@@ -276,7 +276,8 @@ class Runner final : public SubBenchmarkRunner {
         const std::string display_name = DisplayName(item.name, procs);
         InstallCrashHandlers();
         const RunningRoutine running(item.name, display_name, "benchmark",
-                                     procs, item.Depth());
+                                     procs, item.Depth(), nullptr, item.file,
+                                     item.line);
         LimitProcs(procs);
         if (!first) {
           reporter_.MeasurementStarted(StartOf(item, procs));

@@ -74,6 +74,8 @@ class RunState {
     place_file_ = file;
     place_line_ = line;
   }
+  const char* PlaceFile() const { return place_file_; }
+  int PlaceLine() const { return place_line_; }
   // An entry the harness makes about the routine, at its place, or with no
   // file and line when it has none.
   void AddHarnessLog(std::string_view message) {

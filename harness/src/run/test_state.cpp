@@ -20,8 +20,8 @@ TestState::Phase TestState::WaitUntilPausedOrEnded() {
 
 void TestState::MarkRunning(bool running) {
   if (running) {
-    in_flight_.emplace(Name(), Name(), "test", Procs(), Depth(),
-                       &KeptEntries());
+    in_flight_.emplace(Name(), Name(), "test", Procs(), Depth(), &KeptEntries(),
+                       PlaceFile(), PlaceLine());
   } else {
     in_flight_.reset();
   }
