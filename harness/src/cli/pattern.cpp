@@ -117,7 +117,20 @@ std::vector<std::vector<std::string>> SplitPattern(std::string_view pattern) {
 }
 
 std::string ExactNamePattern(std::string_view name) {
-  return "^" + RE2::QuoteMeta(name) + "$";
+  std::string pattern = "^";
+  for (char c : RE2::QuoteMeta(name)) {
+    // QuoteMeta puts a backslash before white space, which the split still
+    // reads as '_'; after that backslash, "x20" and the like.
+    if (IsNameSpace(c)) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      pattern += 'x';
+      pattern += kHex[(c >> 4) & 0xf];
+      pattern += kHex[c & 0xf];
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern + "$";
 }
 
 std::string NarrowPattern(std::string_view pattern, std::string_view name) {

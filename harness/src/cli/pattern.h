@@ -74,7 +74,8 @@ class NameFilter {
 
 // A pattern that selects the name `name` of the first level and no other:
 // "^" and "$" around the name with every character that means something to
-// the split or to RE2 protected by a backslash.
+// the split or to RE2 protected by a backslash, and white space, which the
+// split would read as '_', written as \x20 and the like.
 std::string ExactNamePattern(std::string_view name);
 
 // The pattern that selects, of the names `pattern` selects, exactly those

@@ -262,8 +262,20 @@ TEST(NameFilterTest, HeavyElementsShareOneBudget) {
 TEST(ExactNamePatternTest, SelectsTheNameAndNothingElse) {
   // Names with what a pattern would split at or RE2 would read as syntax.
   const std::string_view names[] = {
-      "TestA",       "TestA/sub", "A|B",       "a.b",  "a(b)c",   "[x]",
-      "back\\slash", "^$*+?{2}",  "ns::TestC", "Tëst", "TestA_B",
+      "TestA",
+      "TestA/sub",
+      "A|B",
+      "a.b",
+      "a(b)c",
+      "[x]",
+      "back\\slash",
+      "^$*+?{2}",
+      "ns::TestC",
+      "Tëst",
+      "TestA_B",
+      "TestPtr<const char*>",
+      "TestPtr<const_char*>",
+      "tab\there",
   };
   for (std::string_view name : names) {
     const std::string pattern = ExactNamePattern(name);
