@@ -23,7 +23,7 @@ HARNESS_PACKAGE("orvane/tests/death");
 
 namespace {
 
-// A matcher object as harness/matchers.h would give one.
+// A matcher object of the test's own.
 class HasLine {
  public:
   explicit HasLine(std::string_view line) : line_(line) {}
@@ -77,6 +77,7 @@ HARNESS_TEST_CASE(TestDeathPasses) {
   HARNESS_EXPECT_DEATH(t, std::abort(), "");
   HARNESS_EXPECT_DEATH(t, Boom(), "bo+m");
   HARNESS_EXPECT_DEATH(t, Crash(), HasLine("about to crash"));
+  HARNESS_EXPECT_DEATH(t, Boom(), harness::Contains("boom"));
   HARNESS_EXPECT_EXIT(t, Crash(), harness::KilledBySignal(SIGSEGV), "crash");
   HARNESS_EXPECT_EXIT(t, std::exit(3), harness::ExitedWith(3), "");
   HARNESS_EXPECT_EXIT(t, _exit(0), harness::ExitedWith(0), IsEmpty());
@@ -110,6 +111,7 @@ HARNESS_TEST_CASE(TestWrongEnd) {
 HARNESS_TEST_CASE(TestStderrDoesNotMatch) {
   HARNESS_EXPECT_DEATH(t, Crash(), "boom");
   HARNESS_EXPECT_DEATH(t, Crash(), HasLine("boom"));
+  HARNESS_EXPECT_DEATH(t, Crash(), harness::StartsWith("boom"));
   HARNESS_EXPECT_EXIT(t, Boom(), harness::KilledBySignal(SIGABRT), IsEmpty());
   HARNESS_EXPECT_DEATH(t, Boom(), "(unclosed");
   HARNESS_EXPECT_DEATH(t, std::exit(0), "boom");
