@@ -206,9 +206,10 @@ write_loop() {
     echo "$package"
     echo "$opaque"
     test_open Loop
-    echo "  const int zero = zero_source;"
+    # Read on each pass: a value read once lets the compiler prove every
+    # check of the loop at once, and take the loop away.
     echo "  for (int i = 0; i < $count; ++i) {"
-    check_eq "i + zero" "i" | sed 's/^/  /'
+    check_eq "i + zero_source" "i" | sed 's/^/  /'
     echo "  }"
     echo "}"
   } >"$dir/test.cpp"
