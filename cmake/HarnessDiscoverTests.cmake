@@ -11,6 +11,9 @@
 # prints while the program starts, are passed over. A suite that cannot list
 # its names fails the build.
 #
+# A test's labels become its CTest LABELS; a benchmark's come after the label
+# `benchmark` that each benchmark has.
+#
 # Each CTest test runs the suite with a pattern that selects exactly its
 # name, whatever characters the name holds, and fails when the run selects
 # nothing after all (a name the suite no longer has), instead of passing with
@@ -129,6 +132,17 @@ foreach(line IN LISTS lines)
     continue()
   endif()
 
+  # The labels become CTest's, so that `ctest -L <label>` selects them.
+  set(labels "")
+  string(JSON label_count ERROR_VARIABLE no_labels LENGTH "${line}" labels)
+  if(NOT no_labels AND label_count GREATER 0)
+    math(EXPR last_label "${label_count} - 1")
+    foreach(i RANGE ${last_label})
+      string(JSON label GET "${line}" labels ${i})
+      list(APPEND labels "${label}")
+    endforeach()
+  endif()
+
   harness_exact_pattern("${name}" pattern)
   harness_bracket("${pattern}" pattern)
   harness_literal_regex("${name}" name_regex)
@@ -137,6 +151,9 @@ foreach(line IN LISTS lines)
     harness_bracket("--- SKIP: ${name_regex} " skip)
     harness_bracket("${test_selected_nothing}" fail)
     set(properties "SKIP_REGULAR_EXPRESSION ${skip} FAIL_REGULAR_EXPRESSION ${fail}")
+    if(labels)
+      string(APPEND properties " LABELS [==[${labels}]==]")
+    endif()
   else()
     set(command "${executable} -test.run [==[^$]==] -test.bench ${pattern}")
     foreach(flag IN LISTS suite_benchmark_args)
@@ -147,8 +164,9 @@ foreach(line IN LISTS lines)
     harness_bracket("${benchmark_selected_nothing}" fail)
     # RUN_SERIAL: under `ctest -j` a benchmark runs with nothing beside it,
     # whose load would skew its figures.
+    list(PREPEND labels benchmark)
     set(properties
-        "LABELS benchmark RUN_SERIAL TRUE SKIP_REGULAR_EXPRESSION ${skip} FAIL_REGULAR_EXPRESSION ${fail}")
+        "LABELS [==[${labels}]==] RUN_SERIAL TRUE SKIP_REGULAR_EXPRESSION ${skip} FAIL_REGULAR_EXPRESSION ${fail}")
   endif()
   harness_bracket("${suite_package}/${name}" ctest_name)
   string(APPEND script

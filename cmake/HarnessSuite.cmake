@@ -4,7 +4,10 @@
 #   harness_add_suite(<target>
 #     SOURCES <source>...
 #     [PACKAGE <path>]              the suite's package path, which prefixes
-#                                   the CTest names; <target> by default
+#                                   the CTest names and which the suite
+#                                   reports unless a HARNESS_PACKAGE in its
+#                                   sources gives another; <target> by
+#                                   default
 #     [LINK_LIBRARIES <library>...] linked besides orvane::main
 #     [BENCHMARK_ARGS <flag>...]    added to each benchmark's command line,
 #                                   e.g. -test.benchmem -test.benchtime=100ms
@@ -44,7 +47,23 @@ function(harness_add_suite target)
     set(arg_DISCOVERY_TIMEOUT 30)
   endif()
 
-  add_executable(${target} ${arg_SOURCES})
+  # Gives the suite its package path from here, so that its sources need
+  # no HARNESS_PACKAGE.
+  set(package_source "${CMAKE_CURRENT_BINARY_DIR}/${target}_suite_package.cpp")
+  set(package_text "${arg_PACKAGE}")
+  set(delimiter "harness")
+  string(FIND "${package_text}" ")${delimiter}\"" found)
+  while(found GREATER -1)
+    string(APPEND delimiter "_")
+    string(FIND "${package_text}" ")${delimiter}\"" found)
+  endwhile()
+  string(CONCAT package_code
+         "#include \"harness/registration.h\"\n\n"
+         "static const ::harness::detail::PackageRegistration\n"
+         "    harness_build_package(::harness::detail::BuildPackage{\n"
+         "        R\"${delimiter}(${package_text})${delimiter}\"});\n")
+  file(CONFIGURE OUTPUT "${package_source}" CONTENT "${package_code}" @ONLY)
+  add_executable(${target} ${arg_SOURCES} "${package_source}")
   target_link_libraries(${target} PRIVATE orvane::main ${arg_LINK_LIBRARIES})
 
   # What the discovery needs besides the executable's path, written now so

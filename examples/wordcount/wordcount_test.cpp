@@ -9,8 +9,6 @@
 
 #include "harness/harness.h"
 
-HARNESS_PACKAGE("orvane/examples/wordcount");
-
 HARNESS_TEST_CASE(TestCountWords) {
   HARNESS_EXPECT(t, CountWords("") == 0u);
   HARNESS_EXPECT(t, CountWords("  one two\tthree\n") == 3u);

@@ -26,7 +26,8 @@ void BenchmarkAllocates(harness::BenchContext& b) {
 
 const harness::Suite kSuite{
     "example.org/consumer",
-    {HARNESS_TEST(TestAdds), HARNESS_TEST(TestSkipsHere)},
-    {HARNESS_BENCHMARK(BenchmarkAllocates)}};
+    {HARNESS_TEST(TestAdds, harness::Labels{"arithmetic", "fast"}),
+     HARNESS_TEST(TestSkipsHere)},
+    {HARNESS_BENCHMARK(BenchmarkAllocates, harness::Labels{"memory"})}};
 
 }  // namespace

@@ -73,6 +73,17 @@ case $mode in
         "ctest -N does not list $name"
     done
 
+    # The suite's labels are CTest's.
+    ctest -N -L '^arithmetic$' >"$work/listing"
+    expect_in "$work/listing" "Test +#[0-9]+: example\.org/consumer/TestAdds\$" \
+      "ctest -N -L arithmetic does not list TestAdds"
+    expect_in "$work/listing" '^Total Tests: 1$' \
+      "ctest -N -L arithmetic lists more than TestAdds"
+    ctest -N -L '^memory$' >"$work/listing"
+    expect_in "$work/listing" \
+      "Test +#[0-9]+: example\.org/consumer/BenchmarkAllocates \\(Disabled\\)\$" \
+      "ctest -N -L memory does not list the benchmark"
+
     ctest --output-junit "$work/junit.xml" >"$work/log" 2>&1 ||
       { cat "$work/log" >&2; fail "ctest failed"; }
     expect_in "$work/junit.xml" \

@@ -9,8 +9,8 @@
 #                is out of place; a test that pauses is set aside until it
 #                continues
 #   normalised   one event with what varies from run to run replaced: the
-#                seconds, ns/op, CPU ns/op and MB/s by 0 and the processor's name by
-#                CPU
+#                seconds, ns/op, CPU ns/op and MB/s by 0, the processor's
+#                name by CPU and a listed file by its base name
 
 def fail($why): error("\($why): \(tojson)");
 def check(condition; $why): if condition then . else fail($why) end;
@@ -40,8 +40,13 @@ def valid:
   | check(.action | text; "no action")
   | if .action == "list" then
       check(has("procs") | not; "list with procs")
-      | members([if has("test") then "test" else "benchmark" end]; [])
+      | members([if has("test") then "test" else "benchmark" end,
+                "file", "line", "labels"]; [])
       | check((.test // .benchmark) | text; "name is not a string")
+      | check((.file | text) and (.line | whole) and .line >= 1;
+              "bad file or line")
+      | check((.labels | type == "array") and (.labels | all(text));
+              "bad labels")
     else routine_members as $routine
   | if .action == "start" then
       check($routine != []; "no routine") | members($routine; [])
@@ -145,4 +150,5 @@ def normalised:
   | (if has("ns_per_op") then .ns_per_op = 0 else . end)
   | (if has("cpu_ns_per_op") then .cpu_ns_per_op = 0 else . end)
   | (if has("mb_per_s") then .mb_per_s = 0 else . end)
-  | (if has("cpu") then .cpu = "CPU" else . end);
+  | (if has("cpu") then .cpu = "CPU" else . end)
+  | (if .action == "list" then .file |= sub("^.*/"; "") else . end);

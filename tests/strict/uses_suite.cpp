@@ -17,9 +17,13 @@ const harness::BenchmarkFunction kBenchmark = &BenchmarkListed;
 
 }  // namespace
 
-const harness::Suite kSuite{"orvane/tests/strict",
-                            {HARNESS_TEST(TestListed)},
-                            {HARNESS_BENCHMARK(BenchmarkListed)}};
+const harness::Suite kSuite{
+    "orvane/tests/strict",
+    {HARNESS_TEST(TestListed), HARNESS_TEST(TestListed, "Listed again"),
+     HARNESS_TEST(TestListed, harness::Labels{"a"}),
+     HARNESS_TEST(TestListed, "Listed thrice", harness::Labels{"a", "b"})},
+    {HARNESS_BENCHMARK(BenchmarkListed),
+     HARNESS_BENCHMARK(BenchmarkListed, harness::Labels{"c"})}};
 
 std::size_t UsesSuite(int argc, char** argv) {
   static_cast<void>(kTest);

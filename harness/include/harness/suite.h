@@ -44,60 +44,100 @@ struct RoutineName {
   const char* file = nullptr;
   int line = 0;
 };
+
+// The name a test with the display name `display` is reported and selected
+// under: `display` with each white space character written as '_' and each
+// character that would not show escaped, as for a subtest's name. Kept for
+// the life of the process.
+std::string_view ReportedName(std::string_view display);
 }  // namespace detail
 
-// An entry of the registry, named after its routine: made only by
-// HARNESS_TEST (and the case macros of registration.h). The entries that
-// the harness itself writes about the routine (an exception that escaped
-// it, the end of its process) are placed at `file`:`line`, where it was
-// registered; null and 0 when unknown.
+// The labels of a test or benchmark, which -test.labels selects by and which
+// the listing, the JUnit report and CTest's LABELS show: string literals,
+// each a run of letters, digits and "_.:-".
+class Labels {
+ public:
+  Labels() : labels_() {}
+  Labels(std::initializer_list<std::string_view> labels) : labels_(labels) {}
+  std::span<const std::string_view> Names() const { return labels_; }
+
+ private:
+  std::vector<std::string_view> labels_;
+};
+
+// An entry of the registry: made only by HARNESS_TEST (and the case macros
+// of registration.h), named after its routine or by a display name written
+// as a sentence (see detail::ReportedName), with the labels given. The
+// listing and the entries that the harness itself writes about the routine
+// (an exception that escaped it, the end of its process) place it at
+// `file`:`line`, where it was registered; null and 0 when unknown.
 struct Test {
-  constexpr Test(detail::RoutineName routine, TestFunction f)
+  Test(detail::RoutineName routine, TestFunction f, Labels l = {})
       : name(routine.text),
         function(f),
+        labels(std::move(l)),
+        file(routine.file),
+        line(routine.line) {}
+  Test(const Test&) = default;
+  Test& operator=(const Test&) = default;
+  Test(detail::RoutineName routine, TestFunction f, const char* display_name,
+       Labels l = {})
+      : name(detail::ReportedName(display_name)),
+        function(f),
+        labels(std::move(l)),
         file(routine.file),
         line(routine.line) {}
   std::string_view name;
   TestFunction function;
+  Labels labels;
   const char* file;
   int line;
 };
 
 // A benchmark entry, made only by HARNESS_BENCHMARK (and the case macros).
 struct Benchmark {
-  constexpr Benchmark(detail::RoutineName routine, BenchmarkFunction f)
+  Benchmark(detail::RoutineName routine, BenchmarkFunction f, Labels l = {})
       : name(routine.text),
         function(f),
+        labels(std::move(l)),
         file(routine.file),
         line(routine.line) {}
+  Benchmark(const Benchmark&) = default;
+  Benchmark& operator=(const Benchmark&) = default;
   std::string_view name;
   BenchmarkFunction function;
+  Labels labels;
   const char* file;
   int line;
 };
 
 // HARNESS_TEST(TestX) and HARNESS_BENCHMARK(BenchmarkX): the entry of a
-// routine for a Suite list, under the routine's own name, at the place of
-// the macro.
-#define HARNESS_TEST(routine) \
-  ::harness::Test(            \
-      ::harness::detail::RoutineName{#routine, __FILE__, __LINE__}, &routine)
-#define HARNESS_BENCHMARK(routine) \
-  ::harness::Benchmark(            \
-      ::harness::detail::RoutineName{#routine, __FILE__, __LINE__}, &routine)
+// routine for a Suite list, under the routine's own name. A test may add a
+// display name, labels or both, a benchmark labels:
+//   HARNESS_TEST(TestDefault, "Users can use default value",
+//                harness::Labels{"options"})
+#define HARNESS_TEST(routine, ...)                                  \
+  ::harness::Test(                                                  \
+      ::harness::detail::RoutineName{#routine, __FILE__, __LINE__}, \
+      &routine __VA_OPT__(, ) __VA_ARGS__)
+#define HARNESS_BENCHMARK(routine, ...)                             \
+  ::harness::Benchmark(                                             \
+      ::harness::detail::RoutineName{#routine, __FILE__, __LINE__}, \
+      &routine __VA_OPT__(, ) __VA_ARGS__)
 
 class Suite;
 namespace detail {
 // The executable's registry: its Suite list, or one made from the case
 // macros' entries; null when it declares neither. A registry that cannot be
-// made (both kinds, no package, duplicate names) is reported at start-up and
-// the executable aborts.
+// made (both kinds, two lists, duplicate names) is reported at start-up and
+// the executable exits with status 2.
 const Suite* RegisteredSuite();
 }  // namespace detail
 
 // The registry of one suite executable. Declaring a second one in the same
-// process aborts with a message. The place of the declaration (taken by
-// default, never given by hand) is named in start-up errors.
+// process stops it at start-up with a message and status 2. The place of the
+// declaration (taken by default, never given by hand) is named in start-up
+// errors.
 class Suite {
  public:
   // Records the suite; at namespace scope only, since it must outlive the

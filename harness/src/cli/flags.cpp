@@ -221,7 +221,7 @@ std::optional<std::string> SetParallel(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 27> kFlags{{
+constexpr std::array<Flag, 28> kFlags{{
     {"test.annotate", false, "kind",
      "also write each log entry of a failed test to standard error as a CI "
      "annotation; the kind is github",
@@ -275,6 +275,11 @@ constexpr std::array<Flag, 27> kFlags{{
      "also write the report as JUnit XML to file, well-formed even when the "
      "run is cut short",
      "", SetText<&Options::junit>},
+    {"test.labels", false, "expression",
+     "run and list only the tests and benchmarks whose labels satisfy "
+     "expression: labels joined by & (and), | (or) and ! (not), with "
+     "parentheses",
+     "", SetText<&Options::labels>},
     {"test.list", false, "pattern",
      "list the tests and then the benchmarks whose names match pattern, one "
      "per line, and run nothing",

@@ -41,6 +41,7 @@ struct Options {
   // unless the environment gives a pattern (test_environment.h).
   std::optional<std::string> run;
   std::string skip;            // -test.skip, empty skips nothing
+  std::string labels;          // -test.labels, empty selects by name alone
   std::string bench;           // -test.bench, empty runs no benchmark
   BenchTime benchtime;         // -test.benchtime
   bool benchmem = false;       // -test.benchmem

@@ -95,6 +95,7 @@ const AcceptCase kAccepted[] = {
        o.verbose = true;
      }},
     {{"-test.skip=Bar"}, [](Options& o) { o.skip = "Bar"; }},
+    {{"-test.labels=slow&!net"}, [](Options& o) { o.labels = "slow&!net"; }},
     {{"-test.bench", "."}, [](Options& o) { o.bench = "."; }},
     {{"-test.cpu=1,2,4"}, [](Options& o) { o.cpu = "1,2,4"; }},
     {{"-test.cpu", " 1, x,"}, [](Options& o) { o.cpu = " 1, x,"; }},
@@ -486,6 +487,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
       {"  -test.failfast", ""},
       {"  -test.isolate", ""},
       {"  -test.junit file", ""},
+      {"  -test.labels expression", ""},
       {"  -test.list pattern", ""},
       {"  -test.memlimit size", ""},
       {"  -test.parallel n", ""},

@@ -15,6 +15,7 @@
 #include <span>
 #include <string_view>
 
+#include "label_expression.h"
 #include "pattern.h"
 
 namespace harness::detail {
@@ -22,6 +23,8 @@ namespace harness::detail {
 struct Selection {
   const NameFilter* run = nullptr;   // null selects every name
   const NameFilter* skip = nullptr;  // null skips none
+  // Null takes every registered entry; subtests are not labelled.
+  const LabelExpression* labels = nullptr;
 
   // Whether the name whose levels are `levels` (pattern.h) runs.
   bool Selects(std::span<const std::string_view> levels) const {
@@ -30,6 +33,12 @@ struct Selection {
   }
   // Whether the registered name `name` runs.
   bool Selects(std::string_view name) const { return Selects({&name, 1}); }
+  // Whether the registered entry `name`, labelled `entry_labels`, runs.
+  bool SelectsEntry(std::string_view name,
+                    std::span<const std::string_view> entry_labels) const {
+    return Selects(name) &&
+           (labels == nullptr || labels->Matches(entry_labels));
+  }
 };
 
 }  // namespace harness::detail

@@ -261,6 +261,18 @@ JsonObject& JsonObject::Number(std::string_view key, double value) {
   return *this;
 }
 
+JsonObject& JsonObject::Strings(std::string_view key,
+                                std::span<const std::string_view> values) {
+  Key(key);
+  out_.push_back('[');
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out_.push_back(',');
+    AppendJsonString(out_, values[i]);
+  }
+  out_.push_back(']');
+  return *this;
+}
+
 void JsonObject::EndLine() { out_ += "}\n"; }
 
 void JsonObject::Key(std::string_view key) {

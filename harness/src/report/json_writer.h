@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,10 @@ class JsonObject {
   // The shortest decimal form that reads back as `value`, in plain notation
   // (no exponent); null for a NaN or an infinity, which JSON cannot hold.
   JsonObject& Number(std::string_view key, double value);
+  // An array of strings: Strings("labels", {"a", "b"}) appends
+  // "labels":["a","b"].
+  JsonObject& Strings(std::string_view key,
+                      std::span<const std::string_view> values);
 
   // A member whose value is an object, filled by `fill` with members of its
   // own: Object("metrics", [](JsonObject& m) { m.Number("x/op", 1); })

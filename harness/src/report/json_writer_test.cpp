@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "quote.h"
 
@@ -134,11 +135,14 @@ TEST(JsonObjectTest, MembersInOrderOnOneLine) {
       .Integer("procs", 4)
       .Integer("negative", -9223372036854775807 - 1)
       .Unsigned("big", 18446744073709551615u)
+      .Strings("none", {})
+      .Strings("labels", std::vector<std::string_view>{"a", "b\"c"})
       .EndLine();
   EXPECT_EQ(out,
             "before:{\"action\":\"start\",\"te\\\"st\":\"a\\nb\",\"procs\":4,"
             "\"negative\":-9223372036854775808,"
-            "\"big\":18446744073709551615}\n");
+            "\"big\":18446744073709551615,\"none\":[],"
+            "\"labels\":[\"a\",\"b\\\"c\"]}\n");
 
   std::string empty;
   JsonObject(empty).EndLine();

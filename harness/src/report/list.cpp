@@ -8,13 +8,20 @@ namespace harness::detail {
 
 namespace {
 
-void AppendName(std::string& out, std::string_view kind, std::string_view name,
-                bool json) {
+template <typename Entry>
+void AppendEntry(std::string& out, std::string_view kind, const Entry& entry,
+                 bool json) {
   if (json) {
-    JsonObject(out).String("action", "list").String(kind, name).EndLine();
+    JsonObject(out)
+        .String("action", "list")
+        .String(kind, entry.name)
+        .String("file", entry.file == nullptr ? "" : entry.file)
+        .Integer("line", entry.line)
+        .Strings("labels", entry.labels.Names())
+        .EndLine();
     return;
   }
-  out.append(name);
+  out.append(entry.name);
   out.push_back('\n');
 }
 
@@ -24,11 +31,13 @@ std::string ListNames(const Suite& suite, const Selection& selection,
                       bool json) {
   std::string out;
   for (const Test& test : suite.Tests()) {
-    if (selection.Selects(test.name)) AppendName(out, "test", test.name, json);
+    if (selection.SelectsEntry(test.name, test.labels.Names())) {
+      AppendEntry(out, "test", test, json);
+    }
   }
   for (const Benchmark& benchmark : suite.Benchmarks()) {
-    if (selection.Selects(benchmark.name)) {
-      AppendName(out, "benchmark", benchmark.name, json);
+    if (selection.SelectsEntry(benchmark.name, benchmark.labels.Names())) {
+      AppendEntry(out, "benchmark", benchmark, json);
     }
   }
   return out;

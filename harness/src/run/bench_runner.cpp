@@ -484,7 +484,8 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   std::vector<std::string_view> names;
   std::size_t position = 0;
   for (const Benchmark& benchmark : benchmarks) {
-    if (settings.selection.Selects(benchmark.name) &&
+    if (settings.selection.SelectsEntry(benchmark.name,
+                                        benchmark.labels.Names()) &&
         settings.shard.Holds(position++)) {
       selected.push_back(&benchmark);
       names.push_back(benchmark.name);

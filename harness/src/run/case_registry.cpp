@@ -1,10 +1,14 @@
 #include "case_registry.h"
 
 #include <algorithm>
+#include <deque>
+#include <string>
 #include <tuple>
 
 #include "base_name.h"
 #include "harness/registration.h"
+#include "label_expression.h"
+#include "subtest_name.h"
 
 namespace harness::detail {
 
@@ -47,16 +51,27 @@ std::string SortUnique(std::vector<Entry>& entries, std::string_view macro,
   return "";
 }
 
-}  // namespace
-
-CaseRegistration::CaseRegistration(const Test& test, const char* file,
-                                   int line) {
-  Collected().tests.push_back({test, {file, line}});
+// An error naming the first label of `labels` that an expression could not
+// name, or an empty string.
+std::string CheckLabels(const Labels& labels, SourcePlace place) {
+  for (std::string_view label : labels.Names()) {
+    if (!IsLabel(label)) {
+      return "the label \"" + std::string(label) + "\" at " + Describe(place) +
+             " is not a run of letters, digits and \"_.:-\"";
+    }
+  }
+  return "";
 }
 
-CaseRegistration::CaseRegistration(const Benchmark& benchmark, const char* file,
-                                   int line) {
-  Collected().benchmarks.push_back({benchmark, {file, line}});
+}  // namespace
+
+CaseRegistration::CaseRegistration(const Test& test) {
+  Collected().tests.push_back({test, {test.file, test.line}});
+}
+
+CaseRegistration::CaseRegistration(const Benchmark& benchmark) {
+  Collected().benchmarks.push_back(
+      {benchmark, {benchmark.file, benchmark.line}});
 }
 
 PackageRegistration::PackageRegistration(std::string_view path,
@@ -64,20 +79,25 @@ PackageRegistration::PackageRegistration(std::string_view path,
   Collected().packages.push_back({path, {file, line}});
 }
 
+PackageRegistration::PackageRegistration(BuildPackage package) {
+  Collected().build_package = package.path;
+}
+
 const Declarations& CollectedDeclarations() { return Collected(); }
+
+std::string_view ReportedName(std::string_view display) {
+  // A deque, so that a name already handed out never moves.
+  static std::deque<std::string> names;
+  return names.emplace_back(SafeName(display));
+}
 
 std::string Describe(SourcePlace place) {
   return std::string(BaseName(place.file)) + ":" + std::to_string(place.line);
 }
 
-OrderedCases OrderCases(const Declarations& declared) {
+OrderedCases OrderCases(const Declarations& declared,
+                        std::string_view program) {
   OrderedCases cases;
-  if (declared.packages.empty()) {
-    cases.error =
-        "the tests are declared with the HARNESS_*_CASE macros, but no "
-        "HARNESS_PACKAGE(\"path\") gives the package path";
-    return cases;
-  }
   if (declared.packages.size() > 1) {
     std::vector<DeclaredPackage> packages = declared.packages;
     SortByPlace(packages);
@@ -86,7 +106,26 @@ OrderedCases OrderCases(const Declarations& declared) {
                   Describe(packages[1].place) + "; an executable has one";
     return cases;
   }
-  cases.package_path = declared.packages.front().path;
+  if (!declared.packages.empty()) {
+    cases.package_path = declared.packages.front().path;
+  } else if (!declared.build_package.empty()) {
+    cases.package_path = declared.build_package;
+  } else {
+    cases.package_path = program;
+  }
+  for (const DeclaredTest& e : declared.tests) {
+    if (e.test.name.empty()) {
+      cases.error = "HARNESS_TEST_CASE at " + Describe(e.place) +
+                    " has an empty display name";
+      return cases;
+    }
+    cases.error = CheckLabels(e.test.labels, e.place);
+    if (!cases.error.empty()) return cases;
+  }
+  for (const DeclaredBenchmark& e : declared.benchmarks) {
+    cases.error = CheckLabels(e.benchmark.labels, e.place);
+    if (!cases.error.empty()) return cases;
+  }
 
   std::vector<DeclaredTest> tests = declared.tests;
   std::vector<DeclaredBenchmark> benchmarks = declared.benchmarks;

@@ -39,6 +39,8 @@ struct Declarations {
   std::vector<DeclaredTest> tests;
   std::vector<DeclaredBenchmark> benchmarks;
   std::vector<DeclaredPackage> packages;
+  // The path the build passes, which declares nothing by itself.
+  std::string_view build_package = {};
 
   bool Empty() const {
     return tests.empty() && benchmarks.empty() && packages.empty();
@@ -57,10 +59,11 @@ struct OrderedCases {
 };
 
 // The registry `declared` describes: tests and benchmarks each ordered by the
-// base name of their file, then the whole path, then the line. An error (one
-// line, no line feed) when there is not exactly one package or a name is
-// declared twice within its kind.
-OrderedCases OrderCases(const Declarations& declared);
+// base name of their file, then the whole path, then the line, under the
+// package HARNESS_PACKAGE gives, else the build's, else `program`. An error
+// (one line, no line feed) when there is more than one HARNESS_PACKAGE, a
+// name is empty or a name is declared twice within its kind.
+OrderedCases OrderCases(const Declarations& declared, std::string_view program);
 
 // "file.cpp:12", the base name and line of `place`, for messages.
 std::string Describe(SourcePlace place);

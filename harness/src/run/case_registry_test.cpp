@@ -16,6 +16,11 @@ DeclaredTest TestAt(const char* name, const char* file, int line) {
   return {Test(RoutineName{name}, &Routine), {file, line}};
 }
 
+DeclaredTest DisplayAt(const char* display, const char* file, int line) {
+  return {harness::Test(RoutineName{"TestRoutine"}, &Routine, display),
+          {file, line}};
+}
+
 DeclaredBenchmark BenchmarkAt(const char* name, const char* file, int line) {
   return {Benchmark(RoutineName{name}, &Measure), {file, line}};
 }
@@ -40,8 +45,8 @@ TEST(CaseRegistry, OrderDoesNotDependOnDeclarationOrder) {
       TestAt("TestA1", "/a/a_test.cpp", 1),
   };
   const std::vector<std::string> expected = {
-      "TestA1", "TestXA10", "TestYA3", "TestYA30", "TestB5", "BenchmarkA",
-      "BenchmarkB"};
+      "TestA1", "TestXA10",   "TestYA3",   "TestYA30",
+      "TestB5", "BenchmarkA", "BenchmarkB"};
   std::sort(tests.begin(), tests.end(),
             [](const DeclaredTest& a, const DeclaredTest& b) {
               return a.test.name < b.test.name;
@@ -53,16 +58,16 @@ TEST(CaseRegistry, OrderDoesNotDependOnDeclarationOrder) {
     declared.benchmarks = {BenchmarkAt("BenchmarkB", "/x/b_test.cpp", 1),
                            BenchmarkAt("BenchmarkA", "/x/a_test.cpp", 99)};
     declared.packages = {kPackage};
-    const OrderedCases cases = OrderCases(declared);
+    const OrderedCases cases = OrderCases(declared, "program");
     ASSERT_EQ(cases.error, "");
     EXPECT_EQ(cases.package_path, "example.org/p");
     ASSERT_EQ(Names(cases), expected) << "order " << orders;
     ++orders;
-  } while (std::next_permutation(
-      tests.begin(), tests.end(),
-      [](const DeclaredTest& a, const DeclaredTest& b) {
-        return a.test.name < b.test.name;
-      }));
+  } while (
+      std::next_permutation(tests.begin(), tests.end(),
+                            [](const DeclaredTest& a, const DeclaredTest& b) {
+                              return a.test.name < b.test.name;
+                            }));
   EXPECT_EQ(orders, 120);
 }
 
@@ -73,10 +78,6 @@ TEST(CaseRegistry, Errors) {
     std::string error;
   };
   const Case cases[] = {
-      {"no package",
-       {{TestAt("TestA", "/s/a_test.cpp", 3)}, {}, {}},
-       "the tests are declared with the HARNESS_*_CASE macros, but no "
-       "HARNESS_PACKAGE(\"path\") gives the package path"},
       {"two packages",
        {{}, {}, {{"two", {"/s/z.cpp", 2}}, {"one", {"/s/b.cpp", 9}}}},
        "HARNESS_PACKAGE is declared more than once, at b.cpp:9 and z.cpp:2; "
@@ -95,12 +96,60 @@ TEST(CaseRegistry, Errors) {
         {kPackage}},
        "HARNESS_BENCHMARK_CASE(BenchmarkA) is declared twice, at a.cpp:2 and "
        "a.cpp:7; names must be unique"},
+      {"display names that differ only in white space",
+       {{DisplayAt("Users can use\tdefault", "/s/a_test.cpp", 4),
+         DisplayAt("Users can use default", "/s/a_test.cpp", 9)},
+        {},
+        {kPackage}},
+       "HARNESS_TEST_CASE(Users_can_use_default) is declared twice, at "
+       "a_test.cpp:4 and a_test.cpp:9; names must be unique"},
+      {"a display name clashing with a routine's name",
+       {{TestAt("Users_can", "/s/b_test.cpp", 1),
+         DisplayAt("Users can", "/s/a_test.cpp", 4)},
+        {},
+        {kPackage}},
+       "HARNESS_TEST_CASE(Users_can) is declared twice, at a_test.cpp:4 and "
+       "b_test.cpp:1; names must be unique"},
+      {"a label an expression cannot name",
+       {{{harness::Test(RoutineName{"TestOne"}, &Routine,
+                        Labels{"slow", "a b"}),
+          {"/s/a_test.cpp", 4}}},
+        {},
+        {kPackage}},
+       "the label \"a b\" at a_test.cpp:4 is not a run of letters, digits "
+       "and \"_.:-\""},
+      {"an empty display name",
+       {{DisplayAt("", "/s/a_test.cpp", 4)}, {}, {kPackage}},
+       "HARNESS_TEST_CASE at a_test.cpp:4 has an empty display name"},
   };
   for (const Case& c : cases) {
-    const OrderedCases ordered = OrderCases(c.declared);
+    const OrderedCases ordered = OrderCases(c.declared, "program");
     EXPECT_EQ(ordered.error, c.error) << c.what;
-    EXPECT_TRUE(ordered.tests.empty() && ordered.benchmarks.empty())
-        << c.what;
+    EXPECT_TRUE(ordered.tests.empty() && ordered.benchmarks.empty()) << c.what;
+  }
+}
+
+// HARNESS_PACKAGE wins over the build's path, which wins over the
+// executable's name.
+TEST(CaseRegistry, PackagePath) {
+  struct Case {
+    std::vector<DeclaredPackage> packages;
+    std::string_view build;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {{kPackage}, "from/build", "example.org/p"},
+      {{}, "from/build", "from/build"},
+      {{}, "", "program"},
+  };
+  for (const Case& c : cases) {
+    Declarations declared;
+    declared.tests = {TestAt("TestA", "/s/a_test.cpp", 3)};
+    declared.packages = c.packages;
+    declared.build_package = c.build;
+    const OrderedCases ordered = OrderCases(declared, "program");
+    EXPECT_EQ(ordered.error, "");
+    EXPECT_EQ(ordered.package_path, c.expected);
   }
 }
 

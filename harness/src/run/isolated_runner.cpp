@@ -919,7 +919,7 @@ TestRunResult RunTestsIsolated(std::span<const Test> tests,
   std::vector<Selected> selected;
   std::size_t position = 0;
   for (const Test& test : tests) {
-    if (settings.selection.Selects(test.name) &&
+    if (settings.selection.SelectsEntry(test.name, test.labels.Names()) &&
         settings.shard.Holds(position++)) {
       selected.push_back({test.name, test.file, test.line});
     }
@@ -942,7 +942,8 @@ bool RunBenchmarksIsolated(std::span<const Benchmark> benchmarks,
   std::vector<Selected> selected;
   std::size_t position = 0;
   for (const Benchmark& benchmark : benchmarks) {
-    if (settings.selection.Selects(benchmark.name) &&
+    if (settings.selection.SelectsEntry(benchmark.name,
+                                        benchmark.labels.Names()) &&
         settings.shard.Holds(position++)) {
       selected.push_back({benchmark.name, benchmark.file, benchmark.line});
     }

@@ -33,6 +33,7 @@
 #include "isolated_runner.h"
 #include "json_reporter.h"
 #include "junit_reporter.h"
+#include "label_expression.h"
 #include "list.h"
 #include "pattern.h"
 #include "quote.h"
@@ -228,13 +229,24 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
   const Shard shard =
       options.shard.value_or(environment->shard.value_or(Shard{}));
 
+  std::optional<LabelExpression> labels;
+  if (!options.labels.empty()) {
+    labels = LabelExpression::Parse(options.labels, error);
+    if (!labels) {
+      WriteError("testing: invalid expression for -test.labels " +
+                 Quote(options.labels) + ": " + error + "\n");
+      return kStatusBadCommandLine;
+    }
+  }
+  const LabelExpression* label_filter = labels ? &*labels : nullptr;
+
   if (options.list) {
     std::optional<NameFilter> list;
     if (!CompilePattern(*options.list, "-test.list", list)) {
       return kStatusFailed;
     }
-    const std::string listing =
-        ListNames(suite, {.run = Pointer(list)}, options.json);
+    const std::string listing = ListNames(
+        suite, {.run = Pointer(list), .labels = label_filter}, options.json);
     stdout_report->Listed({.text = listing});
     return 0;
   }
@@ -278,7 +290,8 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
   test_settings.failfast = options.failfast;
   test_settings.count = options.count;
   test_settings.procs = *procs;
-  test_settings.selection = {.run = Pointer(run), .skip = Pointer(skip)};
+  test_settings.selection = {
+      .run = Pointer(run), .skip = Pointer(skip), .labels = label_filter};
   test_settings.shard = shard;
   test_settings.shuffle = shuffle;
   test_settings.parallel = options.parallel;
@@ -320,7 +333,8 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
     bench_settings.benchtime = options.benchtime;
     bench_settings.count = options.count;
     bench_settings.procs = *procs;
-    bench_settings.selection = {.run = Pointer(bench), .skip = Pointer(skip)};
+    bench_settings.selection = {
+        .run = Pointer(bench), .skip = Pointer(skip), .labels = label_filter};
     bench_settings.shard = shard;
     bench_settings.shuffle = shuffle;
     bench_settings.interleave = interleave;
@@ -397,10 +411,9 @@ int Main(int argc, char** argv) {
   const Suite* suite = detail::RegisteredSuite();
   if (suite == nullptr) {
     std::fprintf(stderr,
-                 "%s:%d: harness: this executable declares no "
-                 "harness::Suite and no HARNESS_TEST_CASE\n",
-                 __FILE__, __LINE__);
-    std::abort();
+                 "harness: this executable declares no harness::Suite and no "
+                 "HARNESS_TEST_CASE\n");
+    return detail::kStatusBadCommandLine;
   }
   return detail::RunSuite(*suite, argc, argv);
 }

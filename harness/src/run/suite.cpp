@@ -2,6 +2,7 @@
 // entries of the HARNESS_*_CASE macros, never both.
 #include "harness/suite.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,9 +21,20 @@ const Suite*& Slot() {
   return suite;
 }
 
+// Where a second list was declared, if one was.
+SourcePlace& SecondPlace() {
+  static SourcePlace place{nullptr, 0};
+  return place;
+}
+
+constexpr int kStatusBadRegistry = 2;
+
+// Ends the process before anything ran: there is nothing to report or clean
+// up, and exit's handlers would run the suite's own static destructors.
 [[noreturn]] void StartupError(const std::string& message) {
   std::fprintf(stderr, "harness: %s\n", message.c_str());
-  std::abort();
+  std::fflush(stderr);
+  std::_Exit(kStatusBadRegistry);
 }
 
 // The first entry the macros declared, for naming it in a message.
@@ -45,6 +57,12 @@ std::string FirstDeclaration(const Declarations& declared) {
 const Suite* RegisteredSuite() {
   const Declarations& declared = CollectedDeclarations();
   if (const Suite* listed = Slot(); listed != nullptr) {
+    if (SecondPlace().file != nullptr) {
+      StartupError("a second harness::Suite list is declared at " +
+                   Describe(SecondPlace()) + ", besides the one at " +
+                   Describe({listed->file_, listed->line_}) +
+                   "; an executable holds exactly one");
+    }
     if (declared.Empty()) return listed;
     StartupError(
         "this executable declares a harness::Suite list at " +
@@ -53,7 +71,7 @@ const Suite* RegisteredSuite() {
         "; use either the list or the HARNESS_*_CASE macros, not both");
   }
   if (declared.Empty()) return nullptr;
-  OrderedCases cases = OrderCases(declared);
+  OrderedCases cases = OrderCases(declared, program_invocation_short_name);
   if (!cases.error.empty()) StartupError(cases.error);
   static const Suite suite(cases.package_path, std::move(cases.tests),
                            std::move(cases.benchmarks));
@@ -70,16 +88,13 @@ Suite::Suite(std::string_view package_path, std::initializer_list<Test> tests,
       benchmarks_(benchmarks),
       file_(file),
       line_(line) {
+  // Reported by RegisteredSuite, once the harness starts.
   const Suite*& slot = detail::Slot();
-  if (slot != nullptr) {
-    std::fprintf(stderr,
-                 "%s:%d: harness: a second harness::Suite (\"%.*s\") was "
-                 "declared; an executable holds exactly one\n",
-                 __FILE__, __LINE__, static_cast<int>(package_path.size()),
-                 package_path.data());
-    std::abort();
+  if (slot == nullptr) {
+    slot = this;
+  } else if (detail::SecondPlace().file == nullptr) {
+    detail::SecondPlace() = {file, line};
   }
-  slot = this;
 }
 
 }  // namespace harness

@@ -216,7 +216,7 @@ TestRunResult RunTests(std::span<const Test> tests,
   std::vector<const Test*> selected;
   std::size_t position = 0;
   for (const Test& test : tests) {
-    if (settings.selection.Selects(test.name) &&
+    if (settings.selection.SelectsEntry(test.name, test.labels.Names()) &&
         settings.shard.Holds(position++)) {
       selected.push_back(&test);
     }
