@@ -5,7 +5,8 @@
 // is written with HARNESS_TEST_CASE and HARNESS_BENCHMARK_CASE
 // (registration.h), or lists them all in one harness::Suite (suite.h), and
 // links harness::main. The executable then understands the -test.* flags;
-// run it with -help for the list.
+// run it with -help for the list. HARNESS_MAIN (main.h) wraps the run in a
+// program-wide set-up and tear-down.
 #ifndef HARNESS_HARNESS_H_
 #define HARNESS_HARNESS_H_
 
@@ -15,6 +16,7 @@
 #include "harness/context.h"
 #include "harness/death.h"
 #include "harness/keep.h"
+#include "harness/main.h"
 #include "harness/matchers.h"
 #include "harness/parallel.h"
 #include "harness/print.h"

@@ -29,12 +29,14 @@
 #include "flags.h"
 #include "fork_server.h"
 #include "github_annotations.h"
+#include "harness/main.h"
 #include "harness/suite.h"
 #include "isolated_runner.h"
 #include "json_reporter.h"
 #include "junit_reporter.h"
 #include "label_expression.h"
 #include "list.h"
+#include "main_hook.h"
 #include "pattern.h"
 #include "quote.h"
 #include "registry.h"
@@ -407,6 +409,17 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
 
 }  // namespace detail
 
+int MainContext::Run() {
+  if (ran_) {
+    std::fprintf(stderr,
+                 "harness: the HARNESS_MAIN hook called m.Run() a second "
+                 "time; the suite runs once\n");
+    return detail::kStatusBadCommandLine;
+  }
+  ran_ = true;
+  return detail::RunSuite(suite_, argc_, argv_);
+}
+
 int Main(int argc, char** argv) {
   const Suite* suite = detail::RegisteredSuite();
   if (suite == nullptr) {
@@ -415,7 +428,31 @@ int Main(int argc, char** argv) {
                  "HARNESS_TEST_CASE\n");
     return detail::kStatusBadCommandLine;
   }
-  return detail::RunSuite(*suite, argc, argv);
+  std::string error;
+  const detail::RegisteredHook* hook = detail::RegisteredMainHook(error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "harness: %s\n", error.c_str());
+    return detail::kStatusBadCommandLine;
+  }
+  if (hook == nullptr) return detail::RunSuite(*suite, argc, argv);
+  // A command line that is rejected, or asks for the usage, is answered
+  // without the hook.
+  const detail::ParseResult parsed =
+      detail::ParseCommandLine(std::span<const char* const>(
+          argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0));
+  if (parsed.status != detail::ParseResult::Status::kOk) {
+    return detail::RunSuite(*suite, argc, argv);
+  }
+  MainContext context(*suite, argc, argv, !parsed.options.child_token.empty());
+  const int status = hook->hook(context);
+  if (!context.ran_) {
+    std::fprintf(stderr,
+                 "harness: the HARNESS_MAIN hook at %s returned without "
+                 "calling m.Run(); nothing ran\n",
+                 detail::Describe(hook->place).c_str());
+    return detail::kStatusBadCommandLine;
+  }
+  return status;
 }
 
 }  // namespace harness
