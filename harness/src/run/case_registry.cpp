@@ -1,9 +1,11 @@
 #include "case_registry.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "base_name.h"
 #include "harness/registration.h"
@@ -26,10 +28,18 @@ auto OrderKey(SourcePlace place) {
 
 template <typename Entry>
 void SortByPlace(std::vector<Entry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) {
-                     return OrderKey(a.place) < OrderKey(b.place);
-                   });
+  using Key = decltype(OrderKey(entries.front().place));
+  std::vector<std::pair<Key, std::size_t>> keys;
+  keys.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    keys.emplace_back(OrderKey(entries[i].place), i);
+  }
+  // The position breaks ties, which keeps the sort stable.
+  std::sort(keys.begin(), keys.end());
+  std::vector<Entry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
+  entries = std::move(sorted);
 }
 
 // Sorts `entries` by place and returns an error naming the first two entries
@@ -38,17 +48,32 @@ template <typename Entry, typename NameOf>
 std::string SortUnique(std::vector<Entry>& entries, std::string_view macro,
                        NameOf name_of) {
   SortByPlace(entries);
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
-    const auto twin = std::find_if(it + 1, entries.end(), [&](const Entry& e) {
-      return name_of(e) == name_of(*it);
-    });
-    if (twin != entries.end()) {
-      return std::string(macro) + "(" + std::string(name_of(*it)) +
-             ") is declared twice, at " + Describe(it->place) + " and " +
-             Describe(twin->place) + "; names must be unique";
+  // By name, then place: each name's entries are side by side, the first
+  // declared first.
+  std::vector<std::size_t> by_name(entries.size());
+  for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
+  std::sort(by_name.begin(), by_name.end(), [&](std::size_t a, std::size_t b) {
+    const std::string_view name_a = name_of(entries[a]);
+    const std::string_view name_b = name_of(entries[b]);
+    return name_a != name_b ? name_a < name_b : a < b;
+  });
+  // Of the names declared more than once, the one whose first entry comes
+  // first, with its second entry.
+  std::size_t first = entries.size();
+  std::size_t twin = entries.size();
+  for (std::size_t i = 1; i < by_name.size(); ++i) {
+    if (name_of(entries[by_name[i]]) == name_of(entries[by_name[i - 1]]) &&
+        (i < 2 || name_of(entries[by_name[i - 2]]) !=
+                      name_of(entries[by_name[i - 1]])) &&
+        by_name[i - 1] < first) {
+      first = by_name[i - 1];
+      twin = by_name[i];
     }
   }
-  return "";
+  if (first == entries.size()) return "";
+  return std::string(macro) + "(" + std::string(name_of(entries[first])) +
+         ") is declared twice, at " + Describe(entries[first].place) + " and " +
+         Describe(entries[twin].place) + "; names must be unique";
 }
 
 // An error naming the first label of `labels` that an expression could not

@@ -89,6 +89,14 @@ TEST(CaseRegistry, Errors) {
         {kPackage}},
        "HARNESS_TEST_CASE(TestA) is declared twice, at a_test.cpp:8 and "
        "b_test.cpp:3; names must be unique"},
+      {"names declared more than twice, the later name first",
+       {{TestAt("TestB", "/s/e.cpp", 1), TestAt("TestA", "/s/b.cpp", 1),
+         TestAt("TestB", "/s/c.cpp", 1), TestAt("TestA", "/s/d.cpp", 1),
+         TestAt("TestB", "/s/a.cpp", 1)},
+        {},
+        {kPackage}},
+       "HARNESS_TEST_CASE(TestB) is declared twice, at a.cpp:1 and "
+       "c.cpp:1; names must be unique"},
       {"benchmark twice",
        {{},
         {BenchmarkAt("BenchmarkA", "/s/a.cpp", 7),
