@@ -15,6 +15,7 @@ namespace detail {
 namespace {
 
 std::atomic<std::int64_t> current_procs{0};
+std::atomic<std::uint64_t> procs_changes{0};
 
 struct StartupAffinity {
   cpu_set_t set;
@@ -41,7 +42,9 @@ const StartupAffinity& Startup() {
 
 int StartupProcs() { return Startup().count; }
 
-void LimitProcs(std::int64_t count) {
+namespace {
+
+void HoldToCount(std::int64_t count) {
   const StartupAffinity& startup = Startup();
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -55,7 +58,23 @@ void LimitProcs(std::int64_t count) {
   // A failure leaves the previous affinity in place; the count reported to
   // routines is still the one asked for, as it is the one they were run under.
   sched_setaffinity(0, sizeof set, &set);
+}
+
+}  // namespace
+
+void LimitProcs(std::int64_t count) {
+  HoldToCount(count);
   current_procs.store(count, std::memory_order_relaxed);
+  procs_changes.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t ProcsChanges() {
+  return procs_changes.load(std::memory_order_relaxed);
+}
+
+void FollowProcs() {
+  const std::int64_t count = current_procs.load(std::memory_order_relaxed);
+  if (count > 0) HoldToCount(count);
 }
 
 }  // namespace detail

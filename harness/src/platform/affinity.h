@@ -23,6 +23,11 @@ int StartupProcs();
 // processors, and makes `count` what harness::Procs() reports.
 void LimitProcs(std::int64_t count);
 
+// How many times LimitProcs was called so far, and the calling thread held
+// to the count of the last call, for a thread started before it.
+std::uint64_t ProcsChanges();
+void FollowProcs();
+
 }  // namespace harness::detail
 
 #endif  // HARNESS_SRC_PLATFORM_AFFINITY_H_

@@ -21,34 +21,36 @@ void ParallelSlots::Release() {
   freed_.notify_one();
 }
 
-void ParallelGroup::WaitForRelease() {
-  std::unique_lock lock(mutex_);
-  released_cv_.wait(lock, [this] { return released_; });
-}
-
-void ParallelGroup::Release() {
+void ParallelGroup::Adopt(std::unique_ptr<PausedRoutine> routine,
+                          ThreadPool& pool) {
   std::lock_guard lock(mutex_);
-  released_ = true;
-  released_cv_.notify_all();
-}
-
-void ParallelGroup::Adopt(std::thread thread) {
-  std::lock_guard lock(mutex_);
-  threads_.push_back(std::move(thread));
+  if (released_) {
+    ContinueOnPool(routine.release(), pool);
+  } else {
+    paused_.emplace_back(std::move(routine), &pool);
+  }
 }
 
 void ParallelGroup::JoinAll() {
-  Release();
-  // A thread that ends may have started and adopted another meanwhile.
-  for (;;) {
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      threads.swap(threads_);
-    }
-    if (threads.empty()) return;
-    for (std::thread& thread : threads) thread.join();
-  }
+  std::unique_lock lock(mutex_);
+  released_ = true;
+  for (auto& [routine, pool] : paused_)
+    ContinueOnPool(routine.release(), *pool);
+  paused_.clear();
+  ended_.wait(lock, [this] { return running_ == 0; });
+}
+
+void ParallelGroup::ContinueOnPool(PausedRoutine* routine, ThreadPool& pool) {
+  ++running_;
+  pool.Run([this, routine] {
+    routine->Continue();
+    delete routine;
+    // Notified under the lock: once the joiner sees none running, the group
+    // may be gone.
+    std::lock_guard lock(mutex_);
+    --running_;
+    ended_.notify_all();
+  });
 }
 
 }  // namespace harness::detail

@@ -12,9 +12,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <utility>
 #include <vector>
+
+#include "thread_pool.h"
 
 namespace harness::detail {
 
@@ -33,7 +36,15 @@ class ParallelSlots {
   std::int64_t used_ = 0;
 };
 
-// The paused tests of one level, and the threads they run on.
+// A routine paused on its fiber, which its group continues.
+class PausedRoutine {
+ public:
+  virtual ~PausedRoutine() = default;
+  // Continues the routine on the calling thread until it ends.
+  virtual void Continue() = 0;
+};
+
+// The paused tests of one level.
 class ParallelGroup {
  public:
   ParallelGroup() = default;
@@ -41,14 +52,11 @@ class ParallelGroup {
   ParallelGroup& operator=(const ParallelGroup&) = delete;
   ~ParallelGroup() { JoinAll(); }
 
-  // A paused test waits here until the level releases it.
-  void WaitForRelease();
-  // Releases the tests paused so far and any that pause later.
-  void Release();
-
-  // Takes over the thread of a test that paused; JoinAll waits for it.
-  void Adopt(std::thread thread);
-  // Releases the level and waits for every adopted thread to end.
+  // Takes a routine that paused, which continues on a thread of `pool` once
+  // the level is released: at once when it already is.
+  void Adopt(std::unique_ptr<PausedRoutine> routine, ThreadPool& pool);
+  // Releases the level and waits until every routine adopted, before or
+  // meanwhile, has ended.
   void JoinAll();
 
   // A parallel test of the level failed; any thread.
@@ -56,10 +64,14 @@ class ParallelGroup {
   bool Failed() const { return failed_.load(); }
 
  private:
+  // Under the lock.
+  void ContinueOnPool(PausedRoutine* routine, ThreadPool& pool);
+
   std::mutex mutex_;
-  std::condition_variable released_cv_;
+  std::condition_variable ended_;
   bool released_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<std::pair<std::unique_ptr<PausedRoutine>, ThreadPool*>> paused_;
+  int running_ = 0;  // continued and not ended yet
   std::atomic<bool> failed_{false};
 };
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include "crash_report.h"
+#include "fiber.h"
 #include "harness/context.h"
 #include "result_line.h"
 
@@ -32,6 +33,17 @@ RunState::RunState(std::string name, LogSink* live_log, bool keep_log,
   own_link_.Open(*this);
   if (parent != nullptr) level_starts_ = parent->level_starts_;
   level_starts_.push_back(parent == nullptr ? 0 : parent->name_.size() + 1);
+}
+
+void RunState::BindToCurrentThread() {
+  thread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  fiber_.store(Fiber::Current(), std::memory_order_relaxed);
+}
+
+bool RunState::OnOwnThread() const {
+  return thread_.load(std::memory_order_relaxed) ==
+             std::this_thread::get_id() &&
+         fiber_.load(std::memory_order_relaxed) == Fiber::Current();
 }
 
 std::vector<std::string_view> RunState::Levels() const {

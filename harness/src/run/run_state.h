@@ -55,9 +55,12 @@ class RunState {
   // continues.
   void SetLiveLog(LogSink* live_log) { live_log_.store(live_log); }
 
-  // Records the calling thread as the routine's own.
-  void BindToCurrentThread() { thread_ = std::this_thread::get_id(); }
-  bool OnOwnThread() const { return std::this_thread::get_id() == thread_; }
+  // Records the calling thread, and the fiber it runs on (fiber.h), as the
+  // routine's own: a subtest runs on the thread of its parent, but not on
+  // its fiber. Called again when a paused routine continues on another
+  // thread.
+  void BindToCurrentThread();
+  bool OnOwnThread() const;
 
   // The full name of the next child the routine asks for (see ChildNames);
   // safe to call from several threads at once.
@@ -116,7 +119,8 @@ class RunState {
   int place_line_ = 0;
   std::atomic<LogSink*> live_log_;
   const bool keep_log_;
-  std::thread::id thread_;
+  std::atomic<std::thread::id> thread_{};
+  std::atomic<const void*> fiber_{nullptr};
   int end_routines_thrown_ = 0;
   bool last_end_was_skip_ = false;
   std::atomic<bool> failed_{false};

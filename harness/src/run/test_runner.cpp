@@ -5,17 +5,17 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "affinity.h"
-#include "alt_signal_stack.h"
 #include "crash_report.h"
+#include "fiber.h"
 #include "harness/test_context.h"
 #include "kept_test_context.h"
 #include "routine_call.h"
 #include "shuffle.h"
 #include "test_state.h"
+#include "thread_pool.h"
 
 namespace harness::detail {
 
@@ -29,24 +29,29 @@ Outcome OutcomeOf(const TestState& state) {
                            : Outcome::kPass;
 }
 
-// One test or subtest being run: what lives as long as its thread, which
+class Runner;
+
+// One test or subtest being run: what lives as long as its routine, which
 // may outlast the call that started it when the test pauses.
-struct TestRun {
-  TestRun(std::string name, EventSink& sink, std::int64_t procs,
-          SubtestRunner& runner, std::string parent_name, TestState* parent,
-          std::unique_ptr<ChildRoutine<TestContext>> test_routine)
-      : state(std::move(name), sink.LiveLog(), sink.WantsLogAtEnd(), procs,
-              parent, runner),
-        parent_name(std::move(parent_name)),
-        parent(parent),
-        routine(std::move(test_routine)) {}
+struct TestRun final : PausedRoutine {
+  TestRun(std::string name, EventSink& sink, std::int64_t procs, Runner& runner,
+          std::string parent_name, TestState* parent,
+          std::unique_ptr<ChildRoutine<TestContext>> test_routine);
+
+  void Continue() override {
+    fiber->Resume();
+    Fiber::Give(fiber);
+  }
 
   TestState state;
+  Runner& runner;
   const std::string parent_name;
   TestState* const parent;  // null for a registered test
   std::unique_ptr<ChildRoutine<TestContext>> routine;
   // The context the routine gets, which outlives the run (context_link.h).
   KeptTestContext* context = nullptr;
+  // What the routine runs on; null when no stack could be had for it.
+  Fiber* fiber = nullptr;
 };
 
 // A start event that owns its names, for a sink that may report it later.
@@ -69,11 +74,15 @@ class Runner final : public SubtestRunner {
 
   void SetParallelLimit(std::int64_t limit) { slots_.SetLimit(limit); }
 
+  // The pool that the parallel tests of the processor count being applied
+  // continue on.
+  void SetPool(ThreadPool& pool) { pool_ = &pool; }
+
   // Runs one registered test under `procs` and reports it; returns whether
   // it passed, or whether it had not failed when it paused to run in
   // parallel, in which case `level` tells the rest.
   bool RunTest(const Test& test, std::int64_t procs, ParallelGroup& level) {
-    auto run = std::make_shared<TestRun>(
+    auto run = std::make_unique<TestRun>(
         std::string(test.name), report_, procs, *this, "", nullptr,
         std::make_unique<ChildRoutineOf<TestContext, TestFunction>>(
             test.function));
@@ -81,9 +90,9 @@ class Runner final : public SubtestRunner {
     run->state.SetLevel(level);
     run->state.SetPlace(test.file, test.line);
     watchdog_.TestStarted(test.name);
-    Start(run);
+    const bool passed = Start(std::move(run));
     watchdog_.TestEnded();
-    return !run->state.Failed();
+    return passed;
   }
 
   bool RunSubtest(TestState& parent, std::string_view name,
@@ -94,55 +103,34 @@ class Runner final : public SubtestRunner {
     }
     if (settings_.failfast && any_failed_.load()) return true;
     parent.ChildStarted();
-    auto run = std::make_shared<TestRun>(
+    auto run = std::make_unique<TestRun>(
         std::move(full_name), parent.Sink(), parent.Procs(), *this,
         std::string(parent.Name()), &parent, std::move(routine));
     run->state.SetSink(parent.Sink());
     run->state.SetLevel(parent.Children());
     run->state.InheritParallel(parent.InParallel());
-    Start(run);
-    return !run->state.Failed();
+    return Start(std::move(run));
   }
 
   void Parallel(TestState& test) override {
     if (test.Parallel()) return;
+    if (!test.OnOwnThread() || Fiber::Current() == nullptr) {
+      test.MarkFailed();
+      test.AddLog(
+          "Parallel must be called from the test's own thread; the test "
+          "went on as a sequential one and was marked failed\n",
+          nullptr, 0);
+      return;
+    }
     test.MarkParallel();
     test.MarkRunning(false);
     test.Sink().Deliver(StartEvent(test, "", &Reporter::TestPaused));
-    test.SetPhase(TestState::Phase::kPaused);
-    test.Level().WaitForRelease();
-    slots_.Acquire();
-    // Timed from here, as a sequential test is from its start.
-    test.StartClock();
-    test.MarkRunning(true);
-    test.StartRecording().Deliver(
-        StartEvent(test, "", &Reporter::TestContinued));
+    // Its starter hands it to its level, which continues it once released.
+    Fiber::Pause();
+    Continued(test);
   }
 
- private:
-  // Starts the test of `run` on a thread of its own and waits until it ends
-  // or pauses; a paused test's thread goes to its level.
-  void Start(const std::shared_ptr<TestRun>& run) {
-    TestState& state = run->state;
-    state.Sink().Deliver(
-        StartEvent(state, run->parent_name, &Reporter::TestStarted));
-    TestState::Phase phase;
-    std::thread thread;
-    // A test may have installed handlers of its own.
-    InstallCrashHandlers();
-    thread = std::thread([this, run] {
-      AltSignalStack alt_stack;
-      Body(*run);
-    });
-    phase = state.WaitUntilPausedOrEnded();
-    if (phase == TestState::Phase::kEnded) {
-      thread.join();
-    } else {
-      state.Level().Adopt(std::move(thread));
-    }
-  }
-
-  // The test's own thread, from start to end.
+  // The test's own fiber, from start to end.
   void Body(TestRun& run) {
     TestState& state = run.state;
     run.context = &AcquireTestContext(state.Name(), state.Procs());
@@ -150,15 +138,65 @@ class Runner final : public SubtestRunner {
     TestContext& t = run.context->context;
     state.StartClock();
     state.MarkRunning(true);
+    if (run.fiber == nullptr) {
+      state.MarkFailed();
+      state.AddLog("the test did not run: no stack could be mapped for it\n",
+                   nullptr, 0);
+      End(run);
+      return;
+    }
     try {
       InvokeRoutine(state, "test", [&] { run.routine->Call(t); });
     } catch (abi::__forced_unwind&) {
       // The routine ended its thread (pthread_exit): the test is over all the
-      // same, and the runner waits for it to say so.
+      // same, and its fiber stops the unwinding.
       End(run);
       throw;
     }
     End(run);
+  }
+
+ private:
+  // Runs the test of `run` on a fiber of its own, from the calling thread,
+  // until it ends or pauses; a paused test goes to its level. Returns
+  // whether it has not failed so far.
+  bool Start(std::unique_ptr<TestRun> run) {
+    TestState& state = run->state;
+    state.Sink().Deliver(
+        StartEvent(state, run->parent_name, &Reporter::TestStarted));
+    // A test may have installed handlers of its own.
+    InstallCrashHandlers();
+    run->fiber = Fiber::Take();
+    if (run->fiber == nullptr) {
+      Body(*run);
+      return !state.Failed();
+    }
+    const Fiber::Stop stop = run->fiber->Start(
+        [](void* of) {
+          auto& paused = *static_cast<TestRun*>(of);
+          paused.runner.Body(paused);
+        },
+        run.get());
+    const bool passed = !state.Failed();
+    if (stop == Fiber::Stop::kPaused) {
+      state.Level().Adopt(std::move(run), *pool_);
+    } else {
+      Fiber::Give(run->fiber);
+    }
+    return passed;
+  }
+
+  // A parallel test that its level released, on the thread it continues on.
+  // Not inlined into Parallel, whose reads of the thread before the pause
+  // must not be reused.
+  [[gnu::noinline]] void Continued(TestState& test) {
+    test.BindToCurrentThread();
+    slots_.Acquire();
+    // Timed from here, as a sequential test is from its start.
+    test.StartClock();
+    test.MarkRunning(true);
+    test.StartRecording().Deliver(
+        StartEvent(test, "", &Reporter::TestContinued));
   }
 
   // Everything after the routine: its subtests, its clean-ups, its report.
@@ -198,15 +236,25 @@ class Runner final : public SubtestRunner {
       if (state.Failed()) run.parent->MarkFailed();
       run.parent->ChildEnded();
     }
-    state.SetPhase(TestState::Phase::kEnded);
   }
 
   const TestRunSettings& settings_;
   ReportSink report_;
   Watchdog& watchdog_;
   ParallelSlots slots_;
+  ThreadPool* pool_ = nullptr;
   std::atomic<bool> any_failed_{false};
 };
+
+TestRun::TestRun(std::string name, EventSink& sink, std::int64_t procs,
+                 Runner& runner, std::string parent_name, TestState* parent,
+                 std::unique_ptr<ChildRoutine<TestContext>> test_routine)
+    : state(std::move(name), sink.LiveLog(), sink.WantsLogAtEnd(), procs,
+            parent, runner),
+      runner(runner),
+      parent_name(std::move(parent_name)),
+      parent(parent),
+      routine(std::move(test_routine)) {}
 
 }  // namespace
 
@@ -230,6 +278,9 @@ TestRunResult RunTests(std::span<const Test> tests,
   for (std::int64_t procs : settings.procs) {
     LimitProcs(procs);
     runner.SetParallelLimit(settings.parallel > 0 ? settings.parallel : procs);
+    // Made after the affinity, which its threads inherit.
+    ThreadPool pool;
+    runner.SetPool(pool);
     // The tests that pause run once every test of this processor count has
     // started, when the group is joined.
     ParallelGroup level;

@@ -1,5 +1,7 @@
 // Running the tests: each selected test, for each processor count and
-// repetition, on a thread of its own while the harness's thread waits.
+// repetition, on the harness's thread, and its subtests on the thread that
+// asks for them, each routine on a fiber of its own (fiber.h). A test that
+// calls Parallel pauses on its fiber and continues on a thread of a pool.
 #ifndef HARNESS_SRC_TEST_RUNNER_H_
 #define HARNESS_SRC_TEST_RUNNER_H_
 

@@ -6,18 +6,6 @@ namespace harness {
 
 namespace detail {
 
-void TestState::SetPhase(Phase phase) {
-  std::lock_guard lock(phase_mutex_);
-  phase_ = phase;
-  phase_changed_.notify_all();
-}
-
-TestState::Phase TestState::WaitUntilPausedOrEnded() {
-  std::unique_lock lock(phase_mutex_);
-  phase_changed_.wait(lock, [this] { return phase_ != Phase::kRunning; });
-  return phase_;
-}
-
 void TestState::MarkRunning(bool running) {
   if (running) {
     in_flight_.emplace(Name(), Name(), "test", Procs(), Depth(), &KeptEntries(),

@@ -37,8 +37,7 @@ class SubtestRunner {
       TestState& parent, std::string_view name,
       std::unique_ptr<ChildRoutine<TestContext>> routine) = 0;
 
-  // Pauses `test` until it may run in parallel (see TestContext::Parallel);
-  // on the test's own thread.
+  // Pauses `test` until it may run in parallel (see TestContext::Parallel).
   virtual void Parallel(TestState& test) = 0;
 
  protected:
@@ -57,13 +56,6 @@ class TestState : public RunState {
 
   SubtestRunner& Runner() const { return runner_; }
   TestResources& Resources() { return resources_; }
-
-  // The run of one test, as its starter sees it: the test runs on until it
-  // pauses (Parallel) or ends.
-  enum class Phase { kRunning, kPaused, kEnded };
-  void SetPhase(Phase phase);
-  // Waits until the test pauses or ends, and says which.
-  Phase WaitUntilPausedOrEnded();
 
   // When the test's own time began: its start, or for a parallel test the
   // moment it continued.
@@ -120,9 +112,6 @@ class TestState : public RunState {
  private:
   SubtestRunner& runner_;
   TestResources resources_;
-  std::mutex phase_mutex_;
-  std::condition_variable phase_changed_;
-  Phase phase_ = Phase::kRunning;
   std::chrono::steady_clock::time_point start_;
   std::atomic<bool> parallel_{false};
   std::atomic<bool> in_parallel_{false};
