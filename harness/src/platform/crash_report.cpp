@@ -1,5 +1,6 @@
 #include "crash_report.h"
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "exception_text.h"
 #include "report_stream.h"
 #include "running_routines.h"
+#include "sanitizers.h"
 #include "signal_name.h"
 
 namespace harness::detail {
@@ -26,6 +28,11 @@ namespace {
 constexpr std::int64_t kLongestWaitForStdio = 200'000'000;
 
 std::atomic<bool> for_parent{false};
+// Set by a change of a signal's handler that InstallCrashHandlers sets.
+std::atomic<bool> handlers_changed{true};
+// Whether the calling thread is in InstallCrashHandlers, whose own changes
+// are not changes to undo.
+thread_local bool installing = false;
 thread_local const char* unwind_reason = nullptr;
 
 // write(2) until done; in a signal handler there is nothing to do about a
@@ -198,12 +205,32 @@ std::string_view TakePendingStandardOutput() {
 }
 
 void InstallCrashHandlers() {
+  handlers_changed.store(false, std::memory_order_relaxed);
+  installing = true;
   InstallHandler(kFatalSignals);
   InstallHandler(kStopSignals);
   std::set_terminate(OnTerminate);
   // The process's SIGPIPE policy (report_stream.h), set again in case a
   // routine changed it.
   signal(SIGPIPE, SIG_IGN);
+  installing = false;
+}
+
+bool CrashHandlersChanged() {
+  return ORVANE_SANITIZER != 0 ||
+         handlers_changed.load(std::memory_order_relaxed) ||
+         std::get_terminate() != OnTerminate;
+}
+
+void NoteHandlerChange(int signal) {
+  if (installing) return;
+  for (int ours : kFatalSignals) {
+    if (signal == ours) handlers_changed.store(true, std::memory_order_relaxed);
+  }
+  for (int ours : kStopSignals) {
+    if (signal == ours) handlers_changed.store(true, std::memory_order_relaxed);
+  }
+  if (signal == SIGPIPE) handlers_changed.store(true, std::memory_order_relaxed);
 }
 
 void SetCrashReportForParent() { for_parent.store(true); }
@@ -220,3 +247,24 @@ void InstallExitHooks() {
 }
 
 }  // namespace harness::detail
+
+#if ORVANE_SANITIZER == 0
+extern "C" int sigaction(int signal, const struct sigaction* action,
+                         struct sigaction* old) noexcept {
+  using Set = int (*)(int, const struct sigaction*, struct sigaction*);
+  static const auto real_sigaction =
+      reinterpret_cast<Set>(dlsym(RTLD_NEXT, "sigaction"));
+  const int result = real_sigaction(signal, action, old);
+  if (action != nullptr) harness::detail::NoteHandlerChange(signal);
+  return result;
+}
+
+extern "C" sighandler_t signal(int signal, sighandler_t handler) noexcept {
+  using Set = sighandler_t (*)(int, sighandler_t);
+  static const auto real_signal =
+      reinterpret_cast<Set>(dlsym(RTLD_NEXT, "signal"));
+  const sighandler_t old = real_signal(signal, handler);
+  harness::detail::NoteHandlerChange(signal);
+  return old;
+}
+#endif

@@ -33,9 +33,16 @@ namespace harness::detail {
 std::string_view TakePendingStandardOutput();
 
 // Installs the signal handlers and the terminate handler, and ignores SIGPIPE
-// (report_stream.h); called before the first routine runs and again before each
-// one, undoing what a routine changed.
+// (report_stream.h); called before the first routine runs and again before a
+// routine when CrashHandlersChanged, undoing what an earlier one changed.
 void InstallCrashHandlers();
+
+// Whether a handler that InstallCrashHandlers sets may have been changed
+// since it last ran. The harness's own sigaction and signal, which the
+// dynamic linker prefers to the C library's, tell it a change of one of
+// those signals; under a sanitizer, whose own must stay in charge, every
+// call says that one may have changed.
+bool CrashHandlersChanged();
 
 // For a child of an isolated run, whose parent writes the report: the
 // handler writes out what stdio still holds and the signal's line on

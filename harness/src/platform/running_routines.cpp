@@ -1,5 +1,6 @@
 #include "running_routines.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +52,20 @@ struct Copy {
 };
 Copy copies[kMaxRoutinesInFlight];
 
+// The calling thread's id, asked of the kernel once per thread: a child
+// that fork made has the id of its own.
+thread_local pid_t own_tid = 0;
+
+pid_t OwnTid() {
+  static const bool reset_in_child = [] {
+    pthread_atfork(nullptr, nullptr, [] { own_tid = 0; });
+    return true;
+  }();
+  (void)reset_in_child;
+  if (own_tid == 0) own_tid = gettid();
+  return own_tid;
+}
+
 std::size_t CopyInto(char* to, std::size_t room, std::string_view from) {
   const std::size_t n = from.size() < room ? from.size() : room;
   std::memcpy(to, from.data(), n);
@@ -75,7 +90,7 @@ RunningRoutine::RunningRoutine(std::string_view name, std::string_view display,
     slot.procs = procs;
     slot.depth = depth;
     slot.start_ns = MonotonicNanoseconds();
-    slot.thread = gettid();
+    slot.thread = OwnTid();
     slot.kept_log = kept_log;
     slot.file = file;
     slot.line = line;

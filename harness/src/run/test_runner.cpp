@@ -164,8 +164,8 @@ class Runner final : public SubtestRunner {
     TestState& state = run->state;
     state.Sink().Deliver(
         StartEvent(state, run->parent_name, &Reporter::TestStarted));
-    // A test may have installed handlers of its own.
-    InstallCrashHandlers();
+    // An earlier test may have installed handlers of its own.
+    if (CrashHandlersChanged()) InstallCrashHandlers();
     run->fiber = Fiber::Take();
     if (run->fiber == nullptr) {
       Body(*run);
