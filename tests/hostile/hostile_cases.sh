@@ -283,6 +283,17 @@ EOF_CASES
       "testing: fatal signal SIGSEGV (invalid memory access) in TestThreadStackOverflow"
     ;;
 
+  subtest-stack-overflow)
+    if [[ -n ${SANITIZER:-} ]]; then echo "skipped under $SANITIZER"; exit 0; fi
+    "$exe" -test.run='^TestSubtestStackOverflow$' >"$work/out" 2>"$work/err"
+    expect_status $? 2
+    grep -qE '^    --- FAIL: TestSubtestStackOverflow/deep \([0-9.]+s\)$' "$work/out" ||
+      problem "no FAIL line for the subtest"
+    last_line_is "$work/out" FAIL
+    contains "$work/err" \
+      "testing: fatal signal SIGSEGV (invalid memory access) in TestSubtestStackOverflow/deep"
+    ;;
+
   two-suites-one-pipe)
     # Two runs write long output events to one pipe at once; no event may
     # tear another.

@@ -123,6 +123,11 @@ void TestThreadStackOverflow(harness::TestContext&) {
   std::thread([] { Recurse(0); }).join();
 }
 
+// The same in a subtest, which runs on a stack of its own.
+void TestSubtestStackOverflow(harness::TestContext& t) {
+  t.Run("deep", [](harness::TestContext&) { Recurse(0); });
+}
+
 // Standard output taken away.
 
 void TestClosesStdout(harness::TestContext&) { close(STDOUT_FILENO); }
@@ -347,6 +352,7 @@ const harness::Suite kSuite{"orvane/tests/hostile",
                                 HARNESS_TEST(TestInstallsSegvHandler),
                                 HARNESS_TEST(TestSegfault),
                                 HARNESS_TEST(TestThreadStackOverflow),
+                                HARNESS_TEST(TestSubtestStackOverflow),
                                 HARNESS_TEST(TestClosesStdout),
                                 HARNESS_TEST(TestRedirectsStdout),
                                 HARNESS_TEST(TestFclosesStdout),
