@@ -123,11 +123,6 @@ void TestThreadStackOverflow(harness::TestContext&) {
   std::thread([] { Recurse(0); }).join();
 }
 
-// The same in a subtest, which runs on a stack of its own.
-void TestSubtestStackOverflow(harness::TestContext& t) {
-  t.Run("deep", [](harness::TestContext&) { Recurse(0); });
-}
-
 // Standard output taken away.
 
 void TestClosesStdout(harness::TestContext&) { close(STDOUT_FILENO); }
@@ -328,6 +323,33 @@ void TestPrintsALotAndPasses(harness::TestContext&) {
   for (int i = 1; i <= 200; ++i) std::printf("line %d %s\n", i, tail.c_str());
 }
 
+// A stack overflow in a subtest, which runs on a stack of its own.
+void TestSubtestStackOverflow(harness::TestContext& t) {
+  t.Run("deep", [](harness::TestContext&) { Recurse(0); });
+}
+
+// FailNow and Fatal end only the routine whose context they are called on,
+// and only on its own thread: a subtest runs inside its parent's call, yet
+// is no more its parent's own than a thread of the parent's is.
+void TestEndsOnlyItsOwn(harness::TestContext& t) {
+  t.Run("a", [](harness::TestContext& a) {
+    a.Run("b", [](harness::TestContext& b) {
+      b.Run("c", [](harness::TestContext& c) { c.Fatal("ends c alone"); });
+      b.Log("b goes on after c");
+    });
+    a.Log("a goes on after b");
+  });
+  t.Run("helper", [](harness::TestContext& s) {
+    std::thread([&s] { s.FailNow(); }).join();
+    s.Log("the subtest goes on after its helper thread ended");
+  });
+  const bool passed =
+      t.Run("parents_context", [&t](harness::TestContext&) { t.FailNow(); });
+  t.Log("the parent goes on; the subtest passed:", passed);
+  t.Run("pthread_exit", [](harness::TestContext&) { pthread_exit(nullptr); });
+  t.Log("the parent goes on after pthread_exit in a subtest");
+}
+
 const harness::Suite kSuite{"orvane/tests/hostile",
                             {
                                 HARNESS_TEST(TestPass),
@@ -353,6 +375,7 @@ const harness::Suite kSuite{"orvane/tests/hostile",
                                 HARNESS_TEST(TestSegfault),
                                 HARNESS_TEST(TestThreadStackOverflow),
                                 HARNESS_TEST(TestSubtestStackOverflow),
+                                HARNESS_TEST(TestEndsOnlyItsOwn),
                                 HARNESS_TEST(TestClosesStdout),
                                 HARNESS_TEST(TestRedirectsStdout),
                                 HARNESS_TEST(TestFclosesStdout),

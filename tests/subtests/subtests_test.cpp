@@ -1,8 +1,6 @@
 // Tests and benchmarks that run subtests and sub-benchmarks every way they
 // can end, be named and be selected, for the process tests to hold the
 // harness's report of nested runs to its exact form.
-#include <pthread.h>
-
 #include <chrono>
 #include <cstdint>
 #include <latch>
@@ -139,28 +137,6 @@ void BenchmarkRunsLate(harness::BenchContext& b) {
 }
 
 // A subtest's clean-ups run when it ends, before its parent's.
-// FailNow and Fatal end only the routine whose context they are called on,
-// and only on its own thread: a subtest runs inside its parent's call, yet
-// is no more its parent's own than a thread of the parent's is.
-void TestEndsOnlyItsOwn(harness::TestContext& t) {
-  t.Run("a", [](harness::TestContext& a) {
-    a.Run("b", [](harness::TestContext& b) {
-      b.Run("c", [](harness::TestContext& c) { c.Fatal("ends c alone"); });
-      b.Log("b goes on after c");
-    });
-    a.Log("a goes on after b");
-  });
-  t.Run("helper", [](harness::TestContext& s) {
-    std::thread([&s] { s.FailNow(); }).join();
-    s.Log("the subtest goes on after its helper thread ended");
-  });
-  const bool passed =
-      t.Run("parents_context", [&t](harness::TestContext&) { t.FailNow(); });
-  t.Log("the parent goes on; the subtest passed:", passed);
-  t.Run("pthread_exit", [](harness::TestContext&) { pthread_exit(nullptr); });
-  t.Log("the parent goes on after pthread_exit in a subtest");
-}
-
 void TestCleanups(harness::TestContext& t) {
   t.Cleanup([&t] { t.Log("parent's clean-up"); });
   t.Run("child", [](harness::TestContext& t) {
@@ -180,7 +156,6 @@ const harness::Suite kSuite{"orvane/tests/subtests",
                                 HARNESS_TEST(TestNames),
                                 HARNESS_TEST(TestSelect),
                                 HARNESS_TEST(TestCleanups),
-                                HARNESS_TEST(TestEndsOnlyItsOwn),
                             },
                             {
                                 HARNESS_BENCHMARK(BenchmarkSizes),
