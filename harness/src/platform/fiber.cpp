@@ -19,6 +19,7 @@
 #if ORVANE_SANITIZER == 1
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 #if defined(__x86_64__) && ORVANE_SANITIZER != 2
@@ -152,6 +153,11 @@ thread_local Context* switched_from = nullptr;
   if (from != nullptr && from->bottom == nullptr) {
     from->bottom = bottom;
     from->size = size;
+    // The leak check at exit scans only the stack the thread runs on, a
+    // fiber's when one calls exit: the other stacks are scanned as roots,
+    // the thread's own from the first switch away from it for as long as
+    // the process lives (the check runs after the thread's destructors).
+    if (from == &own_stack) __lsan_register_root_region(bottom, size);
   }
 #endif
 }
@@ -186,6 +192,8 @@ void BeforeEntry(Fiber::Backend&) {}
 
 Fiber::~Fiber() {
 #if ORVANE_SANITIZER == 1
+  __lsan_unregister_root_region(backend_->context.bottom,
+                                backend_->context.size);
   // The frames unwound on it leave poisoned shadow, which a later mapping
   // at the same address would inherit.
   __asan_unpoison_memory_region(backend_->mapping, backend_->mapping_size);
@@ -215,6 +223,9 @@ Fiber* Fiber::Take() {
   backend.mapping_size = size;
   backend.context.bottom = static_cast<char*>(mapping) + PageSize();
   backend.context.size = StackSize();
+#if ORVANE_SANITIZER == 1
+  __lsan_register_root_region(backend.context.bottom, backend.context.size);
+#endif
   // What OrvaneSwitchStacks pops, from the lowest address: the control
   // words, r15, r14, r13, r12, rbx (the fiber), rbp, and the address it
   // returns to; the stack is then 16-byte aligned for the call in

@@ -4,9 +4,12 @@
 // The text lives in a block that is only ever appended to; a longer text
 // moves to a new block of twice the size, and the old block is kept until
 // Clear, so a reader that loaded it a moment before the move still reads
-// memory that is there. A reader sees the size published after the bytes
-// (release and acquire), so it never reads bytes still being written. Only
-// one thread at a time may change the text (the caller's lock), any number
+// memory that is there. Past a mebibyte the text moves once more, to a
+// block of address space far larger than any log, whose pages the kernel
+// gives as they are written: a long text is then never copied again, and
+// takes little more memory than itself. A reader sees the size published after
+// the bytes (release and acquire), so it never reads bytes still being written.
+// Only one thread at a time may change the text (the caller's lock), any number
 // may read it.
 #ifndef HARNESS_SRC_PLATFORM_PREPARED_TEXT_H_
 #define HARNESS_SRC_PLATFORM_PREPARED_TEXT_H_
@@ -38,12 +41,19 @@ class PreparedText {
 
  private:
   struct Block {
-    explicit Block(std::size_t capacity)
-        : capacity(capacity), bytes(new char[capacity]) {}
+    // On the heap, or mapped when `mapped`.
+    Block(std::size_t capacity, char* bytes, bool mapped)
+        : capacity(capacity), bytes(bytes), mapped(mapped) {}
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block();
     const std::size_t capacity;
-    std::unique_ptr<char[]> bytes;
+    char* const bytes;
+    const bool mapped;
     std::atomic<std::size_t> size{0};
   };
+  // A block for at least `size` bytes, after one of `capacity`.
+  static std::unique_ptr<Block> Grown(std::size_t capacity, std::size_t size);
 
   std::atomic<Block*> current_;
   std::vector<std::unique_ptr<Block>> blocks_;  // current_ is the last

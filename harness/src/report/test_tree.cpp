@@ -23,22 +23,42 @@ void TestTree::Started(const RoutineStart& test) {
 }
 
 std::string TestTree::Ended(const RoutineEnd& test) {
+  std::string out;
+  Ended(test, [&out](std::string_view piece) { out += piece; });
+  return out;
+}
+
+void TestTree::Ended(const RoutineEnd& test,
+                     const std::function<void(std::string_view)>& write) {
   Node* const found = Latest(std::string(test.name));
-  if (found == nullptr) return {};
+  if (found == nullptr) return;
   Node& node = *found;
   node.ended = true;
   node.shown = verbose_ || test.outcome == Outcome::kFail;
+  // A registered test's log shorter than this goes out in one piece with
+  // its lines; a longer one on its own, which is not worth copying.
+  constexpr std::size_t kLogOnItsOwn = 64 * 1024;
+  const bool log_on_its_own = test.depth == 0 && node.shown && !verbose_ &&
+                              test.log.size() >= kLogOnItsOwn;
   if (node.shown) {
     std::string text =
         FormatResultLine(StatusWord(test.outcome), test.name, test.elapsed);
-    if (!verbose_) text += test.log;
+    if (!verbose_ && !log_on_its_own) text += test.log;
     node.text = Indent(text, test.depth);
   }
-  if (test.depth > 0) return {};
-  std::string out;
-  Append(node, out);
+  if (test.depth > 0) return;
+  if (log_on_its_own) {
+    write(node.text);
+    write(test.log);
+    std::string out;
+    for (const Node* child : node.children) Append(*child, out);
+    if (!out.empty()) write(out);
+  } else {
+    std::string out;
+    Append(node, out);
+    if (!out.empty()) write(out);
+  }
   Erase(node);
-  return out;
 }
 
 void TestTree::Erase(const Node& node) {

@@ -11,8 +11,10 @@
 #ifndef HARNESS_SRC_REPORT_TEST_TREE_H_
 #define HARNESS_SRC_REPORT_TEST_TREE_H_
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +30,10 @@ class TestTree {
   // The text to print now: the whole tree once the registered test ends,
   // nothing before.
   std::string Ended(const RoutineEnd& test);
+  // The same, handed to `write` in pieces: a registered test's long log
+  // goes as it is, uncopied, between its result line and its subtests'.
+  void Ended(const RoutineEnd& test,
+             const std::function<void(std::string_view)>& write);
 
  private:
   struct Node {

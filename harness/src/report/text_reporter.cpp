@@ -141,8 +141,7 @@ void TextReporter::TestStarted(const RoutineStart& test) {
 }
 
 void TextReporter::TestEnded(const RoutineEnd& test) {
-  const std::string text = tests_.Ended(test);
-  if (!text.empty()) WriteReport(text);
+  tests_.Ended(test, [](std::string_view text) { WriteReport(text); });
 }
 
 void TextReporter::TestPaused(const RoutineStart& test) {

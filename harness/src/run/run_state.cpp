@@ -76,7 +76,7 @@ void RunState::AddLog(std::string_view message, const char* file, int line) {
   if (!keep_log_) return;
   std::string entry = FormatLogEntry(file, line, message);
   std::lock_guard lock(mutex_);
-  log_.Append(entry);
+  log_->Append(entry);
 }
 
 std::string RunState::NextChildName(std::string_view requested) {
@@ -109,9 +109,14 @@ void RunState::EndNow(bool skip) {
 
 std::string RunState::TakeLog() {
   std::lock_guard lock(mutex_);
-  std::string log(log_.View());
-  log_.Clear();
+  std::string log(log_->View());
+  log_->Clear();
   return log;
+}
+
+std::unique_ptr<PreparedText> RunState::TakeLogText() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(log_, std::make_unique<PreparedText>());
 }
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -100,8 +101,9 @@ class RunState {
   bool LastEndWasSkip() const { return last_end_was_skip_; }
 
   // The entries kept so far, formatted, in the order they were made; empty
-  // when none are kept.
+  // when none are kept. TakeLogText hands over the text itself, uncopied.
   std::string TakeLog();
+  std::unique_ptr<PreparedText> TakeLogText();
 
   // The link that a Context made for this state alone reaches it through;
   // open as long as the state lives.
@@ -109,7 +111,7 @@ class RunState {
 
   // The kept entries as they stand, readable without a lock, for the report
   // of a run that ends while the routine runs (running_routines.h).
-  const PreparedText& KeptEntries() const { return log_; }
+  const PreparedText& KeptEntries() const { return *log_; }
 
  private:
   const std::string name_;
@@ -126,7 +128,7 @@ class RunState {
   std::atomic<bool> failed_{false};
   std::atomic<bool> skipped_{false};
   std::mutex mutex_;  // guards the changes of log_
-  PreparedText log_;
+  std::unique_ptr<PreparedText> log_ = std::make_unique<PreparedText>();
   std::mutex child_names_mutex_;
   ChildNames child_names_;
   ContextLink own_link_;

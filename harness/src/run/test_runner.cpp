@@ -220,17 +220,20 @@ class Runner final : public SubtestRunner {
     // From here the report has the test's end, so a run that ends now must
     // not report it once more.
     state.MarkRunning(false);
-    state.Sink().Deliver([name = std::string(state.Name()),
-                          procs = state.Procs(), outcome = OutcomeOf(state),
-                          elapsed, log = state.TakeLog(),
-                          depth = state.Depth()](Reporter& reporter) {
-      reporter.TestEnded({.name = name,
-                          .procs = procs,
-                          .outcome = outcome,
-                          .elapsed = elapsed,
-                          .log = log,
-                          .depth = depth});
-    });
+    // The log goes to the report as it was kept, never copied: a test may
+    // log far more than the rest of the run holds.
+    state.Sink().Deliver(
+        [name = std::string(state.Name()), procs = state.Procs(),
+         outcome = OutcomeOf(state), elapsed,
+         log = std::shared_ptr<const PreparedText>(state.TakeLogText()),
+         depth = state.Depth()](Reporter& reporter) {
+          reporter.TestEnded({.name = name,
+                              .procs = procs,
+                              .outcome = outcome,
+                              .elapsed = elapsed,
+                              .log = log->View(),
+                              .depth = depth});
+        });
     if (RecordingSink* recording = state.Recording()) recording->Flush();
     if (run.parent != nullptr) {
       if (state.Failed()) run.parent->MarkFailed();
