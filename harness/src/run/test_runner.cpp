@@ -116,10 +116,9 @@ class Runner final : public SubtestRunner {
     if (test.Parallel()) return;
     if (!test.OnOwnThread() || Fiber::Current() == nullptr) {
       test.MarkFailed();
-      test.AddLog(
+      test.AddHarnessLog(
           "Parallel must be called from the test's own thread; the test "
-          "went on as a sequential one and was marked failed\n",
-          nullptr, 0);
+          "went on as a sequential one and was marked failed\n");
       return;
     }
     test.MarkParallel();
@@ -140,8 +139,8 @@ class Runner final : public SubtestRunner {
     state.MarkRunning(true);
     if (run.fiber == nullptr) {
       state.MarkFailed();
-      state.AddLog("the test did not run: no stack could be mapped for it\n",
-                   nullptr, 0);
+      state.AddHarnessLog(
+          "the test did not run: no stack could be mapped for it\n");
       End(run);
       return;
     }
