@@ -81,6 +81,10 @@ class ChildProcess {
   // Sends `signal` to the child's whole process group.
   void Signal(int signal);
 
+  pid_t Pid() const { return pid_; }
+  // Whether the parent started it itself, rather than a fork server.
+  bool Started() const { return end_fd_ < 0; }
+
   // The child's resident memory in bytes, or nullopt once it cannot be read.
   std::optional<std::uint64_t> ResidentBytes() const;
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <utility>
 
+#include "orphans.h"
+
 namespace harness::detail {
 
 namespace {
@@ -96,6 +98,9 @@ ChildEndMessage Reap(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  // What escaped its group: the orphans among its descendants, which are
+  // the server's children now.
+  EndChildrenExcept(nullptr, 0);
   ChildEndMessage end;
   end.signaled = WIFSIGNALED(status) ? 1 : 0;
   end.code = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
@@ -194,8 +199,22 @@ std::unique_ptr<ChildProcess> ForkServer::Fork(
       forked.pid, output[0], errors[0], /*pidfd=*/-1, socket_));
 }
 
+// The server's SIGTERM, which its harness's end sends, as does the kernel
+// when the harness dies: what the process it forked started, it ends too.
+void EndServer(int) {
+  EndChildrenExcept(nullptr, 0);
+  _exit(0);
+}
+
 std::vector<std::string> ServeForks() {
   const pid_t server = getpid();
+  BecomeSubreaper();
+  struct sigaction end_server {};
+  end_server.sa_handler = &EndServer;
+  sigemptyset(&end_server.sa_mask);
+  struct sigaction harness_term {};
+  sigaction(SIGTERM, &end_server, &harness_term);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
   std::string request;
   int fds[2];
   while (ReceiveRequest(request, fds)) {
@@ -205,6 +224,7 @@ std::vector<std::string> ServeForks() {
     if (pid == 0) {
       setpgid(0, 0);
       prctl(PR_SET_PDEATHSIG, SIGKILL);
+      sigaction(SIGTERM, &harness_term, nullptr);
       if (getppid() != server) _exit(1);
       dup2(fds[0], STDOUT_FILENO);
       dup2(fds[1], STDERR_FILENO);
@@ -229,6 +249,7 @@ std::vector<std::string> ServeForks() {
     if (!SendMessage(STDIN_FILENO, forked)) break;
     if (!SendMessage(STDIN_FILENO, Reap(pid))) break;
   }
+  EndChildrenExcept(nullptr, 0);
   std::fflush(nullptr);
   _exit(0);
 }

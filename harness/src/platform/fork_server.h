@@ -10,9 +10,12 @@
 // for each, which takes the arguments and runs as a freshly started child
 // would: nothing has run in the server but its start, so the test sees the
 // same process. The server answers with the new process's id, waits for its
-// end, kills what is left of its process group and answers with how it
-// ended. It serves one process at a time; the harness runs one server per
-// process it may run at once.
+// end, kills what is left of its process group and, being a child subreaper
+// (orphans.h), every process the test started that escaped the group, and
+// answers with how it ended. On SIGTERM, which the kernel sends it when
+// the harness ends, it ends every process below it and exits. It serves one
+// process at a time; the harness runs one server per process it may run at
+// once.
 #ifndef HARNESS_SRC_PLATFORM_FORK_SERVER_H_
 #define HARNESS_SRC_PLATFORM_FORK_SERVER_H_
 
@@ -50,6 +53,9 @@ class ForkServer {
   // then of no more use.
   std::unique_ptr<ChildProcess> Fork(std::span<const std::string> args,
                                      std::string& error);
+
+  // The server's own process.
+  ChildProcess& Process() { return *server_; }
 
  private:
   ForkServer(std::unique_ptr<ChildProcess> server, int socket);

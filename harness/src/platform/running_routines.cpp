@@ -77,7 +77,7 @@ std::size_t CopyInto(char* to, std::size_t room, std::string_view from) {
 RunningRoutine::RunningRoutine(std::string_view name, std::string_view display,
                                std::string_view kind, std::int64_t procs,
                                int depth, const PreparedText* kept_log,
-                               const char* file, int line)
+                               const char* file, int line, bool elsewhere)
     : slot_(-1) {
   for (std::size_t i = 0; i < kMaxRoutinesInFlight; ++i) {
     bool free = false;
@@ -90,7 +90,7 @@ RunningRoutine::RunningRoutine(std::string_view name, std::string_view display,
     slot.procs = procs;
     slot.depth = depth;
     slot.start_ns = MonotonicNanoseconds();
-    slot.thread = OwnTid();
+    slot.thread = elsewhere ? 0 : OwnTid();
     slot.kept_log = kept_log;
     slot.file = file;
     slot.line = line;

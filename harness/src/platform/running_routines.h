@@ -51,10 +51,13 @@ struct RoutineInFlight {
 // writes its last words: the owner never gets to clear or free it.
 class RunningRoutine {
  public:
+  // With `elsewhere`, the routine runs in another process (an isolated
+  // run's child) and on no thread of this one.
   RunningRoutine(std::string_view name, std::string_view display,
                  std::string_view kind, std::int64_t procs, int depth,
                  const PreparedText* kept_log = nullptr,
-                 const char* file = nullptr, int line = 0);
+                 const char* file = nullptr, int line = 0,
+                 bool elsewhere = false);
   RunningRoutine(const RunningRoutine&) = delete;
   RunningRoutine& operator=(const RunningRoutine&) = delete;
   ~RunningRoutine();

@@ -1,9 +1,11 @@
 #include "isolated_runner.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <limits>
@@ -13,15 +15,20 @@
 #include <string_view>
 #include <utility>
 
+#include "abrupt_end.h"
+#include "bench_format.h"
 #include "byte_size.h"
 #include "child_process.h"
 #include "child_reporter.h"
 #include "child_stream.h"
 #include "duration.h"
 #include "fork_server.h"
+#include "orphans.h"
 #include "output_hold.h"
 #include "pattern.h"
+#include "prepared_text.h"
 #include "result_line.h"
+#include "running_routines.h"
 #include "shuffle.h"
 #include "standard_streams.h"
 
@@ -93,7 +100,69 @@ struct OpenRoutine {
   bool benchmark = false;
   bool paused = false;  // a parallel test waiting to continue
   Clock::time_point began;
+  // The routine as one in flight in this process, with the log it made so
+  // far, for the last words of the parent's reports should the parent's
+  // run end abruptly (running_routines.h).
+  struct InFlight {
+    PreparedText log;
+    std::optional<RunningRoutine> running;
+  };
+  std::shared_ptr<InFlight> in_flight;
 };
+
+// The processes of the run, for its end: the fork servers, which end what
+// they forked on SIGTERM, and the children the parent started itself.
+// Written by the harness's thread, read by the finish hook.
+constexpr std::size_t kMaxProcesses = 256;
+std::atomic<pid_t> run_servers[kMaxProcesses];
+std::atomic<pid_t> run_started[kMaxProcesses];
+
+void Track(std::atomic<pid_t>* pids, pid_t pid) {
+  for (std::size_t i = 0; i < kMaxProcesses; ++i) {
+    pid_t none = 0;
+    if (pids[i].compare_exchange_strong(none, pid)) return;
+  }
+}
+
+void Untrack(std::atomic<pid_t>* pids, pid_t pid) {
+  for (std::size_t i = 0; i < kMaxProcesses; ++i) {
+    pid_t found = pid;
+    if (pids[i].compare_exchange_strong(found, 0)) return;
+  }
+}
+
+// The finish hook of an isolated run: whatever ends the parent (a signal,
+// the timeout, a crash) ends every process of the run, below the fork
+// servers and below the children too, after the reports' last words.
+void EndProcessesAtEnd(void*, const AbruptEnd&) {
+  for (auto& server : run_servers) {
+    if (const pid_t pid = server.load(); pid > 0) kill(pid, SIGTERM);
+  }
+  for (auto& started : run_started) {
+    if (const pid_t pid = started.load(); pid > 0) kill(-pid, SIGKILL);
+  }
+  // A server ends its own before it exits; then, as a subreaper, this
+  // process ends what is left, the servers that did not exit by then
+  // among them.
+  WaitWhile(
+      [] {
+        for (auto& server : run_servers) {
+          const pid_t pid = server.load();
+          if (pid > 0 && kill(pid, 0) == 0) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info,
+                       WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid) {
+              continue;
+            }
+            return true;
+          }
+        }
+        return false;
+      },
+      1'000'000'000);
+  EndChildrenExcept(nullptr, 0);
+}
 
 // A routine being replayed into the run's report, with the log it keeps
 // for its end when the report wants that.
@@ -181,6 +250,18 @@ class IsolatedRun {
       children_[i].file = selected[i].file;
       children_[i].line = selected[i].line;
     }
+    // Orphans among the children's descendants come to this process, which
+    // ends them (SweepOrphans), and so does its end.
+    BecomeSubreaper();
+    AddFinishHook(&EndProcessesAtEnd, nullptr);
+  }
+  IsolatedRun(const IsolatedRun&) = delete;
+  IsolatedRun& operator=(const IsolatedRun&) = delete;
+  ~IsolatedRun() {
+    children_.clear();
+    for (std::size_t slot = 0; slot < servers_.size(); ++slot) DropServer(slot);
+    SweepOrphans();
+    RemoveFinishHook(&EndProcessesAtEnd, nullptr);
   }
 
   // Runs every child and reports them; returns whether all passed.
@@ -264,7 +345,10 @@ class IsolatedRun {
     const std::vector<std::string> args = ChildArgs(child);
     const std::span<const std::string> flags = std::span(args).subspan(1);
     if (kind_ == Kind::kBenchmarks || !ForkServer::Takes(flags)) {
-      return ChildProcess::Start(isolation_.executable, args, error);
+      std::unique_ptr<ChildProcess> process =
+          ChildProcess::Start(isolation_.executable, args, error);
+      if (process != nullptr) Track(run_started, process->Pid());
+      return process;
     }
     const auto free =
         std::find(server_busy_.begin(), server_busy_.end(), false);
@@ -278,6 +362,7 @@ class IsolatedRun {
         server_args.push_back("-test.forkserver");
         server = ForkServer::Start(isolation_.executable, server_args, error);
         if (server == nullptr) return nullptr;
+        Track(run_servers, server->Process().Pid());
       }
       std::unique_ptr<ChildProcess> process = server->Fork(flags, error);
       if (process != nullptr) {
@@ -285,7 +370,8 @@ class IsolatedRun {
         server_busy_[slot] = true;
         return process;
       }
-      server.reset();
+      DropServer(slot);
+      SweepOrphans();
     }
     return nullptr;
   }
@@ -469,17 +555,31 @@ class IsolatedRun {
     const auto now = Clock::now();
     switch (event.kind) {
       case ChildEvent::Kind::kStart:
-        child.open.push_back({.name = event.name,
-                              .procs = event.procs,
-                              .depth = event.depth,
-                              .benchmark = event.benchmark,
-                              .began = now});
+        child.open.push_back(
+            {.name = event.name,
+             .procs = event.procs,
+             .depth = event.depth,
+             .benchmark = event.benchmark,
+             .began = now,
+             .in_flight = std::make_shared<OpenRoutine::InFlight>()});
+        Fly(child.open.back(), true);
         if (event.depth == 0) Restart(child, now);
+        break;
+      case ChildEvent::Kind::kLog:
+        if (OpenRoutine* routine = FindOpen(child, event)) {
+          const std::string message = event.message + "\n";
+          routine->in_flight->log.Append(
+              FormatLogEntry(event.file.empty() ? nullptr : event.file.c_str(),
+                             event.line, message));
+        }
         break;
       case ChildEvent::Kind::kPause:
       case ChildEvent::Kind::kContinue:
         if (OpenRoutine* routine = FindOpen(child, event)) {
           routine->paused = event.kind == ChildEvent::Kind::kPause;
+          // A registered test's child runs it whether or not its turn in
+          // the report has come; a paused subtest waits in the child.
+          if (routine->depth > 0) Fly(*routine, !routine->paused);
           // A continued test is the one running now, innermost again.
           if (!routine->paused) {
             OpenRoutine moved = std::move(*routine);
@@ -509,6 +609,47 @@ class IsolatedRun {
         break;
     }
     Keep(child, Entry::Event(std::move(event)), bytes);
+  }
+
+  // Registers `routine` as one in flight in this process, or not; a paused
+  // test is not, as in process.
+  static void Fly(OpenRoutine& routine, bool flying) {
+    OpenRoutine::InFlight& in_flight = *routine.in_flight;
+    in_flight.running.reset();
+    if (!flying) return;
+    const std::string display = routine.benchmark
+                                    ? DisplayName(routine.name, routine.procs)
+                                    : routine.name;
+    in_flight.running.emplace(routine.name, display,
+                              routine.benchmark ? "benchmark" : "test",
+                              routine.procs, routine.depth, &in_flight.log,
+                              /*file=*/nullptr, /*line=*/0,
+                              /*elsewhere=*/true);
+  }
+
+  // Ends the fork server of `slot`, if there is one.
+  void DropServer(std::size_t slot) {
+    std::unique_ptr<ForkServer>& server = servers_[slot];
+    if (server == nullptr) return;
+    Untrack(run_servers, server->Process().Pid());
+    server.reset();
+  }
+
+  // Ends the processes that came to this process as orphans, the escapes
+  // of tests that ended and of servers that were ended; not while a child it
+  // started itself runs, whose own escapes come here too while its test
+  // goes on.
+  void SweepOrphans() {
+    std::vector<pid_t> keep;
+    for (const std::unique_ptr<ForkServer>& server : servers_) {
+      if (server != nullptr) keep.push_back(server->Process().Pid());
+    }
+    for (const Child& child : children_) {
+      if (child.process == nullptr) continue;
+      if (child.process->Started()) return;
+      keep.push_back(child.process->Pid());
+    }
+    EndChildrenExcept(keep.data(), keep.size());
   }
 
   // The open routine that `event` is about, the latest of that name and
@@ -563,9 +704,11 @@ class IsolatedRun {
   void Ended(Child& child, const ChildEnd& end) {
     --running_;
     child.done = true;
+    if (child.process->Started()) Untrack(run_started, child.process->Pid());
     child.process.reset();
     if (child.server >= 0)
       server_busy_[static_cast<std::size_t>(child.server)] = false;
+    SweepOrphans();
     if (child.discarded) return;
     const bool expected = child.verdict && !end.signaled &&
                           end.code == (child.verdict_passed ? 0 : 1) &&
@@ -955,9 +1098,8 @@ bool RunBenchmarksIsolated(std::span<const Benchmark> benchmarks,
   const int max_procs =
       *std::max_element(settings.procs.begin(), settings.procs.end());
   PrepareBenchmarks(settings, max_procs);
-  reporter.BenchmarksSelected({.names = names,
-                               .max_procs = max_procs,
-                               .cpu_time = settings.benchcpu});
+  reporter.BenchmarksSelected(
+      {.names = names, .max_procs = max_procs, .cpu_time = settings.benchcpu});
   IsolatedRun run(IsolatedRun::Kind::kBenchmarks, selected, settings.procs,
                   settings.count, /*failfast=*/false, isolation, reporter,
                   /*watchdog=*/nullptr);
