@@ -109,6 +109,21 @@ case $case_name in
         problem "SIG$signal: standard error is [$(cat "$work/err")]"
       none_left "$mark" "SIG$signal"
     done ;;
+  stopped-server)
+    # A test stops the fork server that forked it: the run notices within
+    # the bound it gives a server to answer, fails the run naming the test,
+    # goes on with a new server, and leaves nothing behind.
+    mark=escape-$$-stopped
+    ORVANE_ESCAPE_MARK=$mark timeout 60 "$exe" -test.isolate -test.procs=1 \
+      -test.v -test.run='^(TestStopsItsServer|TestAfterTheServerStopped)$' \
+      >"$work/out" 2>"$work/err"
+    got=$?
+    ((got == 1)) || problem "exit status $got, want 1"
+    grep -qE '^--- PASS: TestAfterTheServerStopped \(' "$work/out" ||
+      problem "the next test did not run: $(tail -n 3 "$work/out")"
+    grep -qxF "testing: test TestStopsItsServer: process ended: its fork server stopped answering (5s)" \
+      "$work/err" || problem "standard error is [$(cat "$work/err")]"
+    none_left "$mark" "stopped server" ;;
   *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
 exit $failed

@@ -67,6 +67,10 @@ bool ReadAvailable(int fd, std::string& into, std::size_t limit) {
 }  // namespace
 
 std::string DescribeChildEnd(const ChildEnd& end) {
+  if (end.server_lost) {
+    return "its fork server stopped answering (" +
+           std::to_string(kServerAnswerBound.count()) + "s)";
+  }
   if (end.signaled) return std::string("signal ") + SignalName(end.code);
   return "exit status " + std::to_string(end.code);
 }
@@ -148,7 +152,7 @@ ChildProcess::ChildProcess(pid_t pid, int output_fd, int error_fd, int pidfd,
       end_fd_(end_fd) {}
 
 ChildProcess::~ChildProcess() {
-  if (!end_) {
+  if (!end_ && !gone_at_) {
     Signal(SIGKILL);
     if (end_fd_ >= 0) {
       // The server answers every process it forked; its answer is read so
@@ -177,7 +181,14 @@ std::optional<ChildEnd> ChildProcess::Ended(std::string& output,
                                             std::string& error) {
   if (end_) return end_;
   if (end_fd_ >= 0) {
-    if (!ReceiveEnd(/*wait=*/false) && !end_) return std::nullopt;
+    if (!ReceiveEnd(/*wait=*/false) && !end_) {
+      pollfd gone{pidfd_, POLLIN, 0};
+      if (pidfd_ < 0 || poll(&gone, 1, 0) != 1) return std::nullopt;
+      const auto now = std::chrono::steady_clock::now();
+      if (!gone_at_) gone_at_ = now;
+      if (now - *gone_at_ < kServerAnswerBound) return std::nullopt;
+      end_ = ChildEnd{.server_lost = true};
+    }
     Drain(output, error);
     return end_;
   }
@@ -251,12 +262,20 @@ void ChildProcess::WaitForAny(std::span<ChildProcess* const> children,
     for (int fd : {child->output_fd_, child->error_fd_}) {
       if (fd >= 0 && child->watch_output_) fds.push_back({fd, POLLIN, 0});
     }
-    for (int fd : {child->pidfd_, child->end_fd_}) {
+    // A forked process that is gone without its end reported stays
+    // readable: its server's answer is waited for by the tick.
+    const int pidfd = child->gone_at_ ? -1 : child->pidfd_;
+    for (int fd : {pidfd, child->end_fd_}) {
       if (fd >= 0) fds.push_back({fd, POLLIN, 0});
     }
-    if (child->pidfd_ < 0 && child->end_fd_ < 0) ticks = true;
+    if ((child->pidfd_ < 0 && child->end_fd_ < 0) || child->gone_at_) {
+      ticks = true;
+    }
   }
-  if (ticks && timeout > kEndCheckTick) timeout = kEndCheckTick;
+  // A negative timeout waits for ever, which a tick must cut short too.
+  if (ticks && (timeout.count() < 0 || timeout > kEndCheckTick)) {
+    timeout = kEndCheckTick;
+  }
   const int wait_ms =
       timeout.count() < 0
           ? -1

@@ -33,7 +33,15 @@ namespace harness::detail {
 struct ChildEnd {
   bool signaled = false;  // by signal `code`; otherwise exited with status
   int code = 0;
+  // A forked process that ended while its fork server, stopped or hung, did
+  // not say how (kServerAnswerBound): `signaled` and `code` mean nothing.
+  bool server_lost = false;
 };
+
+// How long a fork server may take to answer a request, or to report the end
+// of a process it forked once that process is gone, before it counts as
+// stopped or hung; the run then goes on with a new one.
+inline constexpr std::chrono::seconds kServerAnswerBound{5};
 
 // How a fork server reports the end of a process it forked: one message of
 // this layout on its socket.
@@ -103,7 +111,8 @@ class ChildProcess {
   friend class ForkServer;
 
   // `end_fd` is the socket of the server that forked the child, where its
-  // end is reported, or -1 for a child of this process; it is not owned.
+  // end is reported, or -1 for a child of this process; it is not owned. A
+  // forked child's `pidfd` only tells that it is gone.
   ChildProcess(pid_t pid, int output_fd, int error_fd, int pidfd,
                int end_fd = -1);
 
@@ -119,6 +128,8 @@ class ChildProcess {
   const int end_fd_;
   std::optional<ChildEnd> end_;
   bool watch_output_ = true;
+  // When a forked process was first seen gone without its end reported.
+  std::optional<std::chrono::steady_clock::time_point> gone_at_;
 };
 
 // For a child: has the kernel kill this process when its parent thread

@@ -1,13 +1,16 @@
 #include "fork_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -179,24 +182,37 @@ std::unique_ptr<ChildProcess> ForkServer::Fork(
   close(errors[1]);
   ForkedMessage forked;
   ssize_t got = -1;
+  bool answered = false;
   if (sent == static_cast<ssize_t>(request.size())) {
+    // A server that was stopped or hangs does not answer: bounded.
+    pollfd answer{socket_, POLLIN, 0};
+    int ready = 0;
     do {
-      got = recv(socket_, &forked, sizeof forked, 0);
-    } while (got < 0 && errno == EINTR);
+      ready = poll(&answer, 1,
+                   static_cast<int>(
+                       std::chrono::milliseconds(kServerAnswerBound).count()));
+    } while (ready < 0 && errno == EINTR);
+    answered = ready == 1;
+    while (answered && (got = recv(socket_, &forked, sizeof forked, 0)) < 0 &&
+           errno == EINTR) {
+    }
   }
   if (got != static_cast<ssize_t>(sizeof forked) || forked.error != 0) {
     error = got == static_cast<ssize_t>(sizeof forked)
                 ? std::string("the fork server cannot fork: ") +
                       std::strerror(forked.error)
-                : "the fork server has ended";
+            : answered || sent != static_cast<ssize_t>(request.size())
+                ? "the fork server has ended"
+                : "the fork server does not answer";
     close(output[0]);
     close(errors[0]);
     return nullptr;
   }
   fcntl(output[0], F_SETFL, O_NONBLOCK);
   fcntl(errors[0], F_SETFL, O_NONBLOCK);
-  return std::unique_ptr<ChildProcess>(new ChildProcess(
-      forked.pid, output[0], errors[0], /*pidfd=*/-1, socket_));
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, forked.pid, 0));
+  return std::unique_ptr<ChildProcess>(
+      new ChildProcess(forked.pid, output[0], errors[0], pidfd, socket_));
 }
 
 // The server's SIGTERM, which its harness's end sends, as does the kernel

@@ -692,7 +692,7 @@ class IsolatedRun {
         break;
     }
     std::string reason = "process ended: " + DescribeChildEnd(end);
-    if (!end.signaled) {
+    if (!end.signaled && !end.server_lost) {
       reason += !child.open.empty() ? " before the " + What() + " ended"
                 : child.routines_ended == 0
                     ? " before the " + What() + " started"
@@ -710,7 +710,13 @@ class IsolatedRun {
       server_busy_[static_cast<std::size_t>(child.server)] = false;
     SweepOrphans();
     if (child.discarded) return;
-    const bool expected = child.verdict && !end.signaled &&
+    // A server that lost track of its process is of no more use; the next
+    // test gets a new one.
+    if (end.server_lost && child.server >= 0) {
+      DropServer(static_cast<std::size_t>(child.server));
+      SweepOrphans();
+    }
+    const bool expected = child.verdict && !end.signaled && !end.server_lost &&
                           end.code == (child.verdict_passed ? 0 : 1) &&
                           child.kill == Child::Kill::kNone;
     if (expected && child.open.empty()) return;
