@@ -14,7 +14,7 @@ namespace harness::detail {
 
 namespace {
 
-constexpr std::size_t kMaxChildren = 512;
+constexpr std::size_t kMaxChildren = 256;
 constexpr int kMaxRounds = 1000;
 
 // Appends the decimal `value` to `path` at `at`; returns the new end.
@@ -101,7 +101,9 @@ bool Kept(pid_t pid, const pid_t* keep, std::size_t keep_count) {
 bool BecomeSubreaper() { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
 
 std::size_t EndChildrenExcept(const pid_t* keep, std::size_t keep_count) {
-  static pid_t pids[kMaxChildren];
+  // On the stack: the run's end may call this on one thread while the run
+  // calls it on another.
+  pid_t pids[kMaxChildren];
   std::size_t ended = 0;
   for (int round = 0; round < kMaxRounds; ++round) {
     const std::size_t count = Children(pids);
