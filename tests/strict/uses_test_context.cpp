@@ -45,6 +45,8 @@ void UsesTestContext(harness::TestContext& t) {
   t.Cleanup([file] {
     if (file != nullptr) std::fclose(file);
   });
+  t.Cleanup([owned = std::make_unique<int>(3)] { return *owned; });
+  t.Cleanup(nullptr);
   for (const Row& row : kRows) {
     t.Run(row.name, [&row](harness::TestContext& st) {
       if (row.input < 0) st.Error("negative", row.input);
@@ -55,6 +57,7 @@ void UsesTestContext(harness::TestContext& t) {
           [size](harness::TestContext& st) { st.Log("size", size); });
   }
   const bool passed = t.Run("plain", Plain);
+  t.Run("member", &harness::TestContext::Fail);
   t.Run("typed", Typed<int>);
   t.Run("function object", Counter(passed ? 1 : 2));
   const Counter counter(3);

@@ -35,10 +35,10 @@
 #define HARNESS_BENCH_CONTEXT_H_
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "harness/context.h"
@@ -47,8 +47,22 @@
 namespace harness {
 
 namespace detail {
+
 class BenchState;
+
+// RunParallel's body as the harness calls it on each thread: `call(body,
+// iterator)`. Both are null for an empty body.
+struct ParallelBody {
+  void* body;
+  void (*call)(void* body, ParallelIterator& iterator);
+};
+
+template <typename Body>
+void CallParallelBody(void* body, ParallelIterator& iterator) {
+  CallWith(*static_cast<Body*>(body), iterator);
 }
+
+}  // namespace detail
 
 class BenchContext final : public Context {
  public:
@@ -142,8 +156,22 @@ class BenchContext final : public Context {
   // failed, as FailNow does: RunParallel hands out the iterations itself. An
   // exception that escapes `body` on any thread fails the benchmark, and so
   // does a thread that cannot be started; FailNow, Fatal and Skip end only
-  // the thread that calls them (see context.h).
-  void RunParallel(const std::function<void(ParallelIterator&)>& body);
+  // the thread that calls them (see context.h). `body` is any callable that
+  // takes a ParallelIterator& (what it returns is dropped), copied or moved
+  // in, and the copy is called on every thread. An empty one (nullptr, a
+  // null function pointer, an empty std::function) throws
+  // std::bad_function_call on each thread.
+  template <typename Body>
+  requires detail::CallableCopy<Body, ParallelIterator&>
+  void RunParallel(Body&& body) {
+    std::decay_t<Body> copy(std::forward<Body>(body));
+    if (detail::IsEmptyCallable(copy)) {
+      RunParallelBody({nullptr, nullptr});
+    } else {
+      RunParallelBody({&copy, &detail::CallParallelBody<std::decay_t<Body>>});
+    }
+  }
+  void RunParallel(std::nullptr_t) { RunParallelBody({nullptr, nullptr}); }
 
   // Runs `routine` (any callable taking a BenchContext&) as a sub-benchmark
   // named "<Name()>/<name>", the name made safe and unique as for
@@ -166,8 +194,10 @@ class BenchContext final : public Context {
  private:
   // Ends the loop's batch; returns the count of the next, or 0 at the end.
   std::int64_t NextBatch();
+  void RunParallelBody(detail::ParallelBody body);
+  // Takes ownership of `routine`.
   bool RunChild(std::string_view name,
-                std::unique_ptr<detail::ChildRoutine<BenchContext>> routine);
+                detail::ChildRoutine<BenchContext>* routine);
 
   detail::BenchState& bench_state_;
 };

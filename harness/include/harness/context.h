@@ -22,11 +22,11 @@
 #ifndef HARNESS_CONTEXT_H_
 #define HARNESS_CONTEXT_H_
 
+#include <concepts>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "harness/print.h"
@@ -70,9 +70,42 @@ class Located {
   int line_;
 };
 
+// Whether a copy of F, as the harness keeps what it is given, can be called
+// with Args.
+template <typename F, typename... Args>
+concept CallableCopy =
+    std::invocable<std::add_lvalue_reference_t<std::decay_t<F>>, Args...>;
+
+// Calls `callable` with `argument` as std::invoke does: a function object or
+// a function with it, a pointer to a member of the argument's type on it.
+// What the call returns is dropped.
+template <typename Callable, typename Argument>
+void CallWith(Callable& callable, Argument& argument) {
+  if constexpr (std::is_member_function_pointer_v<Callable>) {
+    static_cast<void>((argument.*callable)());
+  } else if constexpr (std::is_member_object_pointer_v<Callable>) {
+    static_cast<void>(argument.*callable);
+  } else {
+    static_cast<void>(callable(argument));
+  }
+}
+
+// Whether `callable` is a null pointer to a function or member: an empty
+// callable, which the harness does not call but throws
+// std::bad_function_call for, as an empty std::function does.
+template <typename Callable>
+bool IsEmptyCallable(const Callable& callable) {
+  if constexpr (std::is_pointer_v<Callable> ||
+                std::is_member_pointer_v<Callable>) {
+    return callable == nullptr;
+  } else {
+    return false;
+  }
+}
+
 // The routine of a subtest or sub-benchmark, held by the harness for as long
 // as the child runs: any callable that takes the child's context, captures
-// and all.
+// and all. MakeChildRoutine makes one on the heap; the harness deletes it.
 template <typename ChildContext>
 class ChildRoutine {
  public:
@@ -84,16 +117,15 @@ template <typename ChildContext, typename Routine>
 class ChildRoutineOf final : public ChildRoutine<ChildContext> {
  public:
   explicit ChildRoutineOf(Routine routine) : routine_(std::move(routine)) {}
-  void Call(ChildContext& context) override { std::invoke(routine_, context); }
+  void Call(ChildContext& context) override { CallWith(routine_, context); }
 
  private:
   Routine routine_;
 };
 
 template <typename ChildContext, typename Routine>
-std::unique_ptr<ChildRoutine<ChildContext>> MakeChildRoutine(
-    Routine&& routine) {
-  return std::make_unique<ChildRoutineOf<ChildContext, std::decay_t<Routine>>>(
+ChildRoutine<ChildContext>* MakeChildRoutine(Routine&& routine) {
+  return new ChildRoutineOf<ChildContext, std::decay_t<Routine>>(
       std::forward<Routine>(routine));
 }
 

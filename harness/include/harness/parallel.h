@@ -15,22 +15,13 @@
 #ifndef HARNESS_PARALLEL_H_
 #define HARNESS_PARALLEL_H_
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 namespace harness {
 
 namespace detail {
-
-// The iterations of one RunParallel call: the first `next` have been handed
-// out, in batches of `batch`, of `n` in all.
-struct ParallelWork {
-  std::atomic<std::int64_t> next{0};
-  std::int64_t n = 0;
-  std::int64_t batch = 1;
-};
-
+// The iterations of one RunParallel call, shared by its threads.
+struct ParallelWork;
 }  // namespace detail
 
 class ParallelIterator {
@@ -47,16 +38,14 @@ class ParallelIterator {
       --left_;
       return true;
     }
-    // Relaxed: the counter only divides the iterations; what the threads do
-    // in them is ordered by RunParallel's start and join.
-    const std::int64_t first =
-        work_.next.fetch_add(work_.batch, std::memory_order_relaxed);
-    if (first >= work_.n) return false;
-    left_ = std::min(work_.batch, work_.n - first) - 1;
-    return true;
+    return NextBatch();
   }
 
  private:
+  // Takes the next batch from the shared counter, if there is one left, and
+  // one iteration of it.
+  bool NextBatch();
+
   detail::ParallelWork& work_;
   std::int64_t left_ = 0;
 };

@@ -127,6 +127,8 @@ struct Benchmark {
 
 class Suite;
 namespace detail {
+// The tests and benchmarks a Suite holds, kept by the library.
+struct SuiteEntries;
 // The executable's registry: its Suite list, or one made from the case
 // macros' entries; null when it declares neither. A registry that cannot be
 // made (both kinds, two lists, duplicate names) is reported at start-up and
@@ -147,6 +149,7 @@ class Suite {
         const char* file = __builtin_FILE(), int line = __builtin_LINE());
   Suite(const Suite&) = delete;
   Suite& operator=(const Suite&) = delete;
+  ~Suite();
 
   // The package path the header and the reports name, the tests and the
   // benchmarks, as declared.
@@ -157,16 +160,14 @@ class Suite {
  private:
   friend const Suite* detail::RegisteredSuite();
 
-  // The registry of the HARNESS_*_CASE macros, which records nothing.
-  Suite(std::string_view package_path, std::vector<Test> tests,
-        std::vector<Benchmark> benchmarks)
-      : package_path_(package_path),
-        tests_(std::move(tests)),
-        benchmarks_(std::move(benchmarks)) {}
+  // The registry of the HARNESS_*_CASE macros, which records nothing; takes
+  // ownership of `entries`.
+  Suite(std::string_view package_path, detail::SuiteEntries* entries);
 
   std::string_view package_path_;
-  std::vector<Test> tests_;
-  std::vector<Benchmark> benchmarks_;
+  detail::SuiteEntries* entries_;
+  std::span<const Test> tests_;
+  std::span<const Benchmark> benchmarks_;
   const char* file_ = nullptr;
   int line_ = 0;
 };

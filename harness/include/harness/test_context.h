@@ -17,10 +17,10 @@
 #define HARNESS_TEST_CONTEXT_H_
 
 #include <concepts>
-#include <functional>
-#include <memory>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "harness/context.h"
@@ -28,9 +28,42 @@
 namespace harness {
 
 namespace detail {
+
 class ContextLink;
 class DeathChecks;
 class TestState;
+
+// A clean-up the harness holds until it runs: any callable that takes
+// nothing, captures and all. MakeCleanupRoutine makes one on the heap; the
+// harness deletes it.
+class CleanupRoutine {
+ public:
+  CleanupRoutine() = default;
+  CleanupRoutine(const CleanupRoutine&) = delete;
+  CleanupRoutine& operator=(const CleanupRoutine&) = delete;
+  virtual ~CleanupRoutine() = default;
+  virtual void Call() = 0;
+};
+
+template <typename Function>
+class CleanupRoutineOf final : public CleanupRoutine {
+ public:
+  explicit CleanupRoutineOf(Function function)
+      : function_(std::move(function)) {}
+  void Call() override { static_cast<void>(function_()); }
+
+ private:
+  Function function_;
+};
+
+// Null for an empty callable (see IsEmptyCallable).
+template <typename Function>
+CleanupRoutine* MakeCleanupRoutine(Function&& function) {
+  if (IsEmptyCallable(function)) return nullptr;
+  return new CleanupRoutineOf<std::decay_t<Function>>(
+      std::forward<Function>(function));
+}
+
 }  // namespace detail
 
 // A test passes unless it calls Fail, Error, FailNow or Fatal, lets an
@@ -57,10 +90,18 @@ class TestContext final : public Context {
 
   // Registers `cleanup` to run once the test and all its subtests have
   // ended, however it ended: passed, failed, skipped, ended early or by an
-  // exception. Clean-ups run last registered first, on the test's own
-  // thread, and may use this context: one that fails, ends itself or throws
-  // fails the test, and the others still run. Any thread.
-  void Cleanup(std::function<void()> cleanup);
+  // exception. `cleanup` is any callable that takes nothing (what it returns
+  // is dropped), copied or moved in. Clean-ups run last registered first, on
+  // the test's own thread, and may use this context: one that fails, ends
+  // itself or throws fails the test, and the others still run. An empty one
+  // (nullptr, a null function pointer, an empty std::function) throws
+  // std::bad_function_call when it runs. Any thread.
+  template <typename Function>
+  requires detail::CallableCopy<Function>
+  void Cleanup(Function&& cleanup) {
+    AddCleanup(detail::MakeCleanupRoutine(std::forward<Function>(cleanup)));
+  }
+  void Cleanup(std::nullptr_t) { AddCleanup(nullptr); }
 
   // A new, empty directory for this test alone, under $TEST_TMPDIR, else
   // $TMPDIR, else /tmp, in a directory named after the test; each call makes
@@ -101,8 +142,11 @@ class TestContext final : public Context {
  private:
   friend class detail::DeathChecks;
 
+  // Both take ownership of what they are given; a null clean-up is an empty
+  // one.
+  void AddCleanup(detail::CleanupRoutine* cleanup);
   bool RunSubtest(std::string_view name,
-                  std::unique_ptr<detail::ChildRoutine<TestContext>> routine);
+                  detail::ChildRoutine<TestContext>* routine);
 };
 
 }  // namespace harness

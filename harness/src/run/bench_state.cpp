@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <latch>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -285,8 +287,7 @@ BenchContext::LoopIterator BenchContext::begin() {
 
 std::int64_t BenchContext::NextBatch() { return bench_state_.NextBatch(); }
 
-void BenchContext::RunParallel(
-    const std::function<void(ParallelIterator&)>& body) {
+void BenchContext::RunParallelBody(detail::ParallelBody body) {
   if (bench_state_.InLoop()) {
     bench_state_.MarkFailed();
     bench_state_.AddLog(
@@ -298,13 +299,17 @@ void BenchContext::RunParallel(
   }
   detail::RunParallel(
       bench_state_, N,
-      detail::ParallelThreads(Procs(), bench_state_.Parallelism(), N), body);
+      detail::ParallelThreads(Procs(), bench_state_.Parallelism(), N),
+      [body](ParallelIterator& iterator) {
+        if (body.call == nullptr) throw std::bad_function_call();
+        body.call(body.body, iterator);
+      });
 }
 
-bool BenchContext::RunChild(
-    std::string_view name,
-    std::unique_ptr<detail::ChildRoutine<BenchContext>> routine) {
-  return bench_state_.RunChild(name, std::move(routine));
+bool BenchContext::RunChild(std::string_view name,
+                            detail::ChildRoutine<BenchContext>* routine) {
+  std::unique_ptr<detail::ChildRoutine<BenchContext>> owned(routine);
+  return bench_state_.RunChild(name, std::move(owned));
 }
 
 }  // namespace harness

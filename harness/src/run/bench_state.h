@@ -19,6 +19,7 @@
 #include "hardware_counters.h"
 #include "harness/bench_context.h"
 #include "harness/parallel.h"
+#include "parallel_work.h"
 #include "run_state.h"
 
 namespace harness::detail {

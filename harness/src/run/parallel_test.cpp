@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -121,6 +123,57 @@ TEST(RunParallelTest, AStoppedTimerStaysStoppedAndFailuresReachTheState) {
   EXPECT_EQ(state.Elapsed(), BenchState::Clock::duration::zero());
   EXPECT_TRUE(state.Failed());
   EXPECT_NE(state.TakeLog().find("std::logic_error: no"), std::string::npos);
+}
+
+// A body of RunParallel given as a plain function.
+std::atomic<std::int64_t> function_iterations{0};
+void CountIterations(ParallelIterator& it) {
+  while (it.Next()) function_iterations.fetch_add(1);
+}
+
+TEST(RunParallelTest, TakesAnyCallableAndCallsACopyOfIt) {
+  LoneBenchState state("BenchmarkX");
+  BenchContext b(state, 100);
+  std::atomic<std::int64_t> total{0};
+  // A mutable lambda given as an lvalue: the threads share a copy, so the
+  // caller's own stays as it was.
+  std::int64_t calls = 0;
+  auto counting = [&total, calls](ParallelIterator& it) mutable {
+    ++calls;
+    while (it.Next()) total.fetch_add(1);
+    return calls;
+  };
+  b.RunParallel(counting);
+  EXPECT_EQ(total.load(), 100);
+  ParallelWork none;
+  ParallelIterator idle(none);
+  EXPECT_EQ(counting(idle), 1)
+      << "RunParallel called the caller's lambda, not a copy";
+  b.RunParallel(
+      [&total, owned = std::make_unique<int>(2)](ParallelIterator& it) {
+        while (it.Next()) total.fetch_add(*owned);
+      });
+  EXPECT_EQ(total.load(), 300);
+  b.RunParallel(CountIterations);
+  EXPECT_EQ(function_iterations.load(), 100);
+  // A pointer to a member, as std::invoke calls it: one iteration a thread.
+  b.RunParallel(&ParallelIterator::Next);
+  EXPECT_FALSE(state.Failed()) << state.TakeLog();
+}
+
+TEST(RunParallelTest, AnEmptyBodyThrowsOnEachThread) {
+  void (*no_function)(ParallelIterator&) = nullptr;
+  for (int form = 0; form < 3; ++form) {
+    SCOPED_TRACE(form);
+    LoneBenchState state("BenchmarkX");
+    BenchContext b(state, 100);
+    if (form == 0) b.RunParallel(nullptr);
+    if (form == 1) b.RunParallel(no_function);
+    if (form == 2) b.RunParallel(std::function<void(ParallelIterator&)>());
+    EXPECT_TRUE(state.Failed());
+    EXPECT_NE(state.TakeLog().find("std::bad_function_call"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

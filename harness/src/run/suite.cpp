@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "case_registry.h"
 #include "registry.h"
@@ -13,6 +15,11 @@
 namespace harness {
 
 namespace detail {
+
+struct SuiteEntries {
+  std::vector<Test> tests;
+  std::vector<Benchmark> benchmarks;
+};
 
 namespace {
 
@@ -73,8 +80,9 @@ const Suite* RegisteredSuite() {
   if (declared.Empty()) return nullptr;
   OrderedCases cases = OrderCases(declared, program_invocation_short_name);
   if (!cases.error.empty()) StartupError(cases.error);
-  static const Suite suite(cases.package_path, std::move(cases.tests),
-                           std::move(cases.benchmarks));
+  static const Suite suite(
+      cases.package_path,
+      new SuiteEntries{std::move(cases.tests), std::move(cases.benchmarks)});
   return &suite;
 }
 
@@ -83,11 +91,9 @@ const Suite* RegisteredSuite() {
 Suite::Suite(std::string_view package_path, std::initializer_list<Test> tests,
              std::initializer_list<Benchmark> benchmarks, const char* file,
              int line)
-    : package_path_(package_path),
-      tests_(tests),
-      benchmarks_(benchmarks),
-      file_(file),
-      line_(line) {
+    : Suite(package_path, new detail::SuiteEntries{tests, benchmarks}) {
+  file_ = file;
+  line_ = line;
   // Reported by RegisteredSuite, once the harness starts.
   const Suite*& slot = detail::Slot();
   if (slot == nullptr) {
@@ -96,5 +102,13 @@ Suite::Suite(std::string_view package_path, std::initializer_list<Test> tests,
     detail::SecondPlace() = {file, line};
   }
 }
+
+Suite::Suite(std::string_view package_path, detail::SuiteEntries* entries)
+    : package_path_(package_path),
+      entries_(entries),
+      tests_(entries->tests),
+      benchmarks_(entries->benchmarks) {}
+
+Suite::~Suite() { delete entries_; }
 
 }  // namespace harness

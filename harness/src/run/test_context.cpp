@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -40,11 +42,16 @@ void TestContext::Parallel(const char* file, int line) {
   test_state->Runner().Parallel(*test_state);
 }
 
-void TestContext::Cleanup(std::function<void()> cleanup) {
+void TestContext::AddCleanup(detail::CleanupRoutine* cleanup) {
+  // Shared, as a std::function must be copyable.
+  std::shared_ptr<detail::CleanupRoutine> held(cleanup);
   const detail::ContextLink::Call call(Link());
   detail::TestState* const test_state = StateFor(call, Link(), "Cleanup");
   if (test_state == nullptr) return;
-  test_state->Resources().AddCleanup(std::move(cleanup));
+  test_state->Resources().AddCleanup([held = std::move(held)] {
+    if (held == nullptr) throw std::bad_function_call();
+    held->Call();
+  });
 }
 
 std::string TestContext::TempDir(const char* file, int line) {

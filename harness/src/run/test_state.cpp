@@ -1,5 +1,6 @@
 #include "test_state.h"
 
+#include <memory>
 #include <utility>
 
 namespace harness {
@@ -42,16 +43,16 @@ int TestState::PassDeathCheck(const char* file, int line) {
 
 TestContext::TestContext(detail::TestState& state) : Context(state.Link()) {}
 
-bool TestContext::RunSubtest(
-    std::string_view name,
-    std::unique_ptr<detail::ChildRoutine<TestContext>> routine) {
+bool TestContext::RunSubtest(std::string_view name,
+                             detail::ChildRoutine<TestContext>* routine) {
+  std::unique_ptr<detail::ChildRoutine<TestContext>> owned(routine);
   const detail::ContextLink::Call call(Link());
   if (!call) {
     Link().ReportLate("Run", name);
     return false;
   }
   auto& state = static_cast<detail::TestState&>(*call.get());
-  return state.Runner().RunSubtest(state, name, std::move(routine));
+  return state.Runner().RunSubtest(state, name, std::move(owned));
 }
 
 }  // namespace harness
