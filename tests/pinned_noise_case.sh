@@ -76,8 +76,21 @@ if ((${idle#* } > 10)); then
   ((failed)) && exit 1
   exit 77
 fi
+# Other tests may start on that processor meanwhile (ctest -j on a pinned
+# pair): its share is measured again around the run, and a processor that did
+# not stay idle shows nothing either way.
+busy_shares "${idle% *}" >"$work/during" &
+watcher=$!
 taskset -c "${idle% *}" "$executable" "${args[@]}" >/dev/null 2>"$work/idle.err" ||
   problem "the run pinned to the idle processor failed"
-grep -E "$load_warning" "$work/idle.err" &&
-  problem "pinned to the idle processor ${idle% *} at load average $(cut -d' ' -f1 /proc/loadavg), a load warning"
+wait "$watcher"
+during=$(cut -d' ' -f2 "$work/during")
+if grep -qE "$load_warning" "$work/idle.err"; then
+  if ((during > 25)); then
+    echo "processor ${idle% *} became ${during}% busy during the run, so the idle half is skipped"
+    ((failed)) && exit 1
+    exit 77
+  fi
+  problem "pinned to the idle processor ${idle% *} at load average $(cut -d' ' -f1 /proc/loadavg), a load warning: $(cat "$work/idle.err")"
+fi
 exit $failed
