@@ -1,4 +1,4 @@
-// The explicit-list suite that the README's "Writing a suite" quotes.
+// The explicit-list suite that docs/writing-suites.md quotes.
 #include <cstdint>
 
 #include "harness/harness.h"

@@ -1,7 +1,7 @@
-// checksum.test: table-driven tests and sub-benchmarks, the way the README
-// recommends writing parameterised, typed and fixture-style cases. The
-// README quotes the parts between the "readme" marks, and a test checks that
-// the quotes still match.
+// checksum.test: table-driven tests and sub-benchmarks, the way the
+// documentation recommends writing parameterised, typed and fixture-style
+// cases. The documentation quotes the parts between the "readme" marks, and
+// a test checks that the quotes still match.
 #include "checksum.h"
 
 #include <cstddef>

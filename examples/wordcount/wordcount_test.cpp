@@ -1,5 +1,5 @@
-// wordcount.test: the suite that the README's "Writing a suite" quotes, in
-// the macro form.
+// wordcount.test: the suite that the README and docs/writing-suites.md
+// quote, in the macro form.
 // readme-begin wordcount
 #include "wordcount.h"
 

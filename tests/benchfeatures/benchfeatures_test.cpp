@@ -84,9 +84,9 @@ void BenchmarkParallel(harness::BenchContext& b) {
   }
 }
 
-// The README's example of RunParallel: every thread increments one shared
-// counter, whose cache line then moves between the processors at each step,
-// so ns/op grows with -test.cpu instead of shrinking ...
+// The example of RunParallel in docs/benchmarks.md: every thread increments
+// one shared counter, whose cache line then moves between the processors at
+// each step, so ns/op grows with -test.cpu instead of shrinking ...
 void BenchmarkSharedCounter(harness::BenchContext& b) {
   std::atomic<std::int64_t> counter{0};
   b.RunParallel([&](harness::ParallelIterator& it) {

@@ -1,6 +1,6 @@
-// The fixture idiom of the README's migration guide: a function that
-// returns the set-up state and registers the tear-down on the test that
-// asked.
+// The fixture idiom of the migration guide (docs/migration.md): a function
+// that returns the set-up state and registers the tear-down on the test
+// that asked.
 #include <fstream>
 #include <string>
 #include <vector>

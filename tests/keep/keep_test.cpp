@@ -72,8 +72,8 @@ void MemsetHandedOut(harness::BenchContext& b) {
 constexpr std::size_t kFewValues = 16;
 constexpr std::size_t kManyValues = 4096;
 
-// A running sum kept after each addition, as `harness::Keep(sum += 1)` in the
-// README: without it the loop folds into one closed formula.
+// A running sum kept after each addition, as `harness::Keep(sum += 1)` in
+// docs/writing-suites.md: without it the loop folds into one closed formula.
 template <std::size_t kSize>
 void SumKept(harness::BenchContext& b) {
   for (std::int64_t i = 0; i < b.N; ++i) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Compiles each source given (the uses_*.cpp of this folder, and the sources
-# the README quotes) against the public headers as ordinary -I headers, with
-# the strict warnings a project may build with, as errors, under each
-# compiler at -O0 and -O2 (some warnings need the optimiser's analysis);
+# the documentation quotes) against the public headers as ordinary -I
+# headers, with the strict warnings a project may build with, as errors,
+# under each compiler at -O0 and -O2 (some warnings need the optimiser's analysis);
 # fails naming every source, compiler and level that draws a warning. A
 # compiler that is not installed skips the case (status 77).
 #

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the summary and the chart that the README shows again, from the run
-# they were made from, and fails when either differs from the copy in doc/.
+# Makes the summary and the chart that docs/benchreport.md shows again, from
+# the run they were made from, and fails when either differs from the copy
+# in doc/.
 #
 #   check_docs.sh BENCHREPORT
 #

@@ -1,6 +1,6 @@
 // The JSON report (-test.v=json): one JSON object per line on standard
 // output, each an event of the run. The events and their members are
-// documented for users in the README ("The JSON report"), and
+// documented for users in docs/reports.md ("The JSON report"), and
 // tests/json/events.jq holds every report the process tests see to them.
 //
 // What this code guarantees: each line is one whole event, valid UTF-8 and
