@@ -31,6 +31,7 @@ namespace detail {
 
 class ContextLink;
 class DeathChecks;
+class FuzzSession;
 class TestState;
 
 // A clean-up the harness holds until it runs: any callable that takes
@@ -141,6 +142,7 @@ class TestContext final : public Context {
 
  private:
   friend class detail::DeathChecks;
+  friend class detail::FuzzSession;
 
   // Both take ownership of what they are given; a null clean-up is an empty
   // one.

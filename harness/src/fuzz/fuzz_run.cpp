@@ -8,12 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "context_link.h"
 #include "corpus_dir.h"
 #include "fuzz_bytes.h"
 #include "fuzz_session.h"
 #include "fuzz_target.h"
 #include "fuzz_value.h"
 #include "harness/fuzz.h"
+#include "run_state.h"
 
 namespace harness::detail {
 
@@ -47,6 +49,8 @@ const char* KeptPath(std::string path) {
   std::lock_guard lock(mutex);
   return paths.emplace_back(std::move(path)).c_str();
 }
+
+constexpr std::string_view kInputName = "input";
 
 std::string SeedName(std::size_t index) {
   return "seed#" + std::to_string(index);
@@ -148,7 +152,7 @@ FuzzSession::Verdict FuzzSession::RunOnce(std::span<const std::uint8_t> bytes) {
   const std::optional<FuzzValues> values = DecodeFuzzBytes(Kinds(), bytes);
   if (!values) return Verdict::kRejected;
   bool skipped = false;
-  const bool passed = t_.Run("input", [&](TestContext& st) {
+  const bool passed = t_.Run(kInputName, [&](TestContext& st) {
     struct NoteSkip {
       TestContext& st;
       bool& skipped;
@@ -156,6 +160,11 @@ FuzzSession::Verdict FuzzSession::RunOnce(std::span<const std::uint8_t> bytes) {
     } note{st, skipped};
     CallBody(st, body_, *values);
   });
+  // Each input is reported under the same name, and the target's test does
+  // not keep one name per input for the whole fuzzing run.
+  if (const ContextLink::Call call(t_.Link()); call) {
+    call->ReleaseChildName(kInputName);
+  }
   if (!passed) return Verdict::kFailed;
   return skipped ? Verdict::kSkipped : Verdict::kPassed;
 }

@@ -84,6 +84,11 @@ std::string RunState::NextChildName(std::string_view requested) {
   return child_names_.Next(requested);
 }
 
+void RunState::ReleaseChildName(std::string_view requested) {
+  std::lock_guard lock(child_names_mutex_);
+  child_names_.Release(requested);
+}
+
 void RunState::EndNow(bool skip) {
   if (OnOwnThread()) {
     if (skip)

@@ -66,6 +66,8 @@ class RunState {
   // The full name of the next child the routine asks for (see ChildNames);
   // safe to call from several threads at once.
   std::string NextChildName(std::string_view requested);
+  // Frees the name that `requested` was first given (ChildNames::Release).
+  void ReleaseChildName(std::string_view requested);
 
   // Hands the entry to the live log, and keeps it formatted as the text
   // report shows it when asked to.

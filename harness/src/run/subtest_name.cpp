@@ -34,4 +34,8 @@ std::string ChildNames::Next(std::string_view requested) {
   }
 }
 
+void ChildNames::Release(std::string_view requested) {
+  next_suffix_.erase(parent_ + "/" + SafeName(requested));
+}
+
 }  // namespace harness::detail

@@ -33,6 +33,11 @@ class ChildNames {
   // already taken (a child named "x#01" in its own right included).
   std::string Next(std::string_view requested);
 
+  // Makes the name that `requested` was first given free again, for a
+  // parent that runs one child after another under the same name and
+  // reports each on its own; the forms with suffixes stay taken.
+  void Release(std::string_view requested);
+
  private:
   const std::string parent_;
   // Each full name handed out or asked for, with the suffix that its next

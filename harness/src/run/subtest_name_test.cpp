@@ -91,6 +91,22 @@ TEST(ChildNamesTest, MakesEveryNameUnique) {
   }
 }
 
+TEST(ChildNamesTest, AReleasedNameIsGivenAgain) {
+  ChildNames names("P");
+  EXPECT_EQ(names.Next("input"), "P/input");
+  names.Release("input");
+  EXPECT_EQ(names.Next("input"), "P/input");
+  EXPECT_EQ(names.Next("input"), "P/input#01");
+  names.Release("input");
+  EXPECT_EQ(names.Next("input"), "P/input");
+  // The suffixed form given before stays taken.
+  EXPECT_EQ(names.Next("input"), "P/input#01#01");
+  names.Release("in put");
+  EXPECT_EQ(names.Next("in_put"), "P/in_put");
+  names.Release("never given");
+  EXPECT_EQ(names.Next("x"), "P/x");
+}
+
 TEST(ChildNamesTest, EachParentHasItsOwnNames) {
   ChildNames first("TestA");
   ChildNames second("TestA");
