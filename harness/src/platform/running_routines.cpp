@@ -22,16 +22,20 @@ constexpr std::size_t kMaxKind = 16;
 // may reorder loads: the owner's release fence after the claim and the
 // reader's acquire fence before the check ensure that a reader that saw any
 // byte of a new owner also sees the order change that preceded it.
+//
+// Every member starts at zero, as a constant, so that the table is zeroed
+// memory that costs nothing until a slot is used: initialised at run time,
+// it would touch a page of each of its slots at every start.
 struct Slot {
   std::atomic<bool> claimed{false};
   std::atomic<std::uint64_t> order{0};
-  char name[kMaxName];
+  char name[kMaxName]{};
   std::size_t name_length = 0;
-  char display[kMaxName];
+  char display[kMaxName]{};
   std::size_t display_length = 0;
-  char kind[kMaxKind];
+  char kind[kMaxKind]{};
   std::size_t kind_length = 0;
-  std::int64_t procs = 1;
+  std::int64_t procs = 0;
   int depth = 0;
   std::int64_t start_ns = 0;
   pid_t thread = 0;
@@ -40,7 +44,7 @@ struct Slot {
   int line = 0;
 };
 
-Slot slots[kMaxRoutinesInFlight];
+constinit Slot slots[kMaxRoutinesInFlight];
 std::atomic<std::uint64_t> next_order{1};
 
 // What a reader copied out of a slot: names stay in `names`, which lives
