@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -21,24 +22,50 @@ Declarations& Collected() {
   return declared;
 }
 
-auto OrderKey(SourcePlace place) {
-  return std::make_tuple(BaseName(place.file), std::string_view(place.file),
-                         place.line);
-}
-
+// Orders `entries` by the base name of their file, then the whole path, then
+// the line, keeping the order of static initialisation among equals. The
+// entries of one file share their `file` pointer, so the strings are compared
+// once per file, not once per comparison: the files are ranked, and the
+// entries are sorted by rank and line.
 template <typename Entry>
 void SortByPlace(std::vector<Entry>& entries) {
-  using Key = decltype(OrderKey(entries.front().place));
-  std::vector<std::pair<Key, std::size_t>> keys;
+  std::vector<const char*> files;
+  files.reserve(entries.size());
+  for (const Entry& entry : entries) files.push_back(entry.place.file);
+  std::sort(files.begin(), files.end(), std::less<>());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  // A file's rank is the place of its text among the texts: two pointers to
+  // the same path, as from two files that include one header, rank alike.
+  std::vector<std::size_t> by_text(files.size());
+  for (std::size_t i = 0; i < by_text.size(); ++i) by_text[i] = i;
+  const auto text_key = [&](std::size_t i) {
+    return std::make_pair(BaseName(files[i]), std::string_view(files[i]));
+  };
+  std::sort(by_text.begin(), by_text.end(), [&](std::size_t a, std::size_t b) {
+    return text_key(a) < text_key(b);
+  });
+  std::vector<std::size_t> rank_of(files.size());
+  for (std::size_t i = 0, rank = 0; i < by_text.size(); ++i) {
+    if (i > 0 && text_key(by_text[i]) != text_key(by_text[i - 1])) ++rank;
+    rank_of[by_text[i]] = rank;
+  }
+  const auto rank = [&](const char* file) {
+    return rank_of[static_cast<std::size_t>(
+        std::lower_bound(files.begin(), files.end(), file, std::less<>()) -
+        files.begin())];
+  };
+  // The position breaks ties, which keeps the sort stable.
+  std::vector<std::tuple<std::size_t, int, std::size_t>> keys;
   keys.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    keys.emplace_back(OrderKey(entries[i].place), i);
+    keys.emplace_back(rank(entries[i].place.file), entries[i].place.line, i);
   }
-  // The position breaks ties, which keeps the sort stable.
   std::sort(keys.begin(), keys.end());
   std::vector<Entry> sorted;
   sorted.reserve(entries.size());
-  for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
+  for (const auto& key : keys) {
+    sorted.push_back(std::move(entries[std::get<2>(key)]));
+  }
   entries = std::move(sorted);
 }
 
@@ -48,26 +75,33 @@ template <typename Entry, typename NameOf>
 std::string SortUnique(std::vector<Entry>& entries, std::string_view macro,
                        NameOf name_of) {
   SortByPlace(entries);
-  // By name, then place: each name's entries are side by side, the first
-  // declared first.
-  std::vector<std::size_t> by_name(entries.size());
-  for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
-  std::sort(by_name.begin(), by_name.end(), [&](std::size_t a, std::size_t b) {
-    const std::string_view name_a = name_of(entries[a]);
-    const std::string_view name_b = name_of(entries[b]);
-    return name_a != name_b ? name_a < name_b : a < b;
-  });
   // Of the names declared more than once, the one whose first entry comes
-  // first, with its second entry.
+  // first, with its second entry. A table of open addressing holds each
+  // name's first entry, plus one; its size, a power of two at least twice
+  // the count, keeps the probes short.
+  std::size_t size = 1;
+  while (size < 2 * entries.size()) size *= 2;
+  std::vector<std::size_t> first_of(size, 0);
+  const std::hash<std::string_view> hash;
   std::size_t first = entries.size();
   std::size_t twin = entries.size();
-  for (std::size_t i = 1; i < by_name.size(); ++i) {
-    if (name_of(entries[by_name[i]]) == name_of(entries[by_name[i - 1]]) &&
-        (i < 2 || name_of(entries[by_name[i - 2]]) !=
-                      name_of(entries[by_name[i - 1]])) &&
-        by_name[i - 1] < first) {
-      first = by_name[i - 1];
-      twin = by_name[i];
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view name = name_of(entries[i]);
+    std::size_t slot = hash(name) & (size - 1);
+    while (first_of[slot] != 0 &&
+           name_of(entries[first_of[slot] - 1]) != name) {
+      slot = (slot + 1) & (size - 1);
+    }
+    if (first_of[slot] == 0) {
+      first_of[slot] = i + 1;
+      continue;
+    }
+    // The first entry to meet a name's first is its second; a third one
+    // finds `first` at that name's first entry or before it already.
+    const std::size_t earlier = first_of[slot] - 1;
+    if (earlier < first) {
+      first = earlier;
+      twin = i;
     }
   }
   if (first == entries.size()) return "";

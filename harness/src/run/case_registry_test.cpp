@@ -71,6 +71,25 @@ TEST(CaseRegistry, OrderDoesNotDependOnDeclarationOrder) {
   EXPECT_EQ(orders, 120);
 }
 
+// The path of a header that two files include reaches the registry through
+// two pointers, one per file (two arrays, which never share an address): its
+// entries still go by line among all the entries of that path.
+TEST(CaseRegistry, OnePathThroughTwoPointers) {
+  static const char kFromOneFile[] = "/x/cases.h";
+  static const char kFromAnother[] = "/x/cases.h";
+  Declarations declared;
+  declared.tests = {
+      TestAt("TestB1", "/x/b_test.cpp", 1), TestAt("TestH7", kFromOneFile, 7),
+      TestAt("TestH2", kFromAnother, 2), TestAt("TestH9", kFromAnother, 9),
+      TestAt("TestH4", kFromOneFile, 4)};
+  declared.packages = {kPackage};
+  const OrderedCases cases = OrderCases(declared, "program");
+  ASSERT_EQ(cases.error, "");
+  EXPECT_EQ(Names(cases),
+            (std::vector<std::string>{"TestB1", "TestH2", "TestH4", "TestH7",
+                                      "TestH9"}));
+}
+
 TEST(CaseRegistry, Errors) {
   struct Case {
     const char* what;
