@@ -42,16 +42,20 @@ std::unique_ptr<PreparedText::Block> PreparedText::Grown(std::size_t capacity,
   return std::make_unique<Block>(grown, new char[grown], false);
 }
 
-PreparedText::PreparedText() {
-  blocks_.push_back(
-      std::make_unique<Block>(kFirstCapacity, new char[kFirstCapacity], false));
-  current_.store(blocks_.back().get());
-}
+// The first block waits for the first text: most routines log nothing.
+PreparedText::PreparedText() : current_(nullptr) {}
 
 PreparedText::~PreparedText() = default;
 
 void PreparedText::Append(std::string_view text) {
   Block* block = current_.load(std::memory_order_relaxed);
+  if (block == nullptr) {
+    if (text.empty()) return;
+    blocks_.push_back(std::make_unique<Block>(kFirstCapacity,
+                                              new char[kFirstCapacity], false));
+    block = blocks_.back().get();
+    current_.store(block, std::memory_order_release);
+  }
   const std::size_t size = block->size.load(std::memory_order_relaxed);
   if (size + text.size() > block->capacity) {
     std::unique_ptr<Block> grown = Grown(block->capacity, size + text.size());
@@ -72,6 +76,7 @@ void PreparedText::Set(std::string_view text) {
 
 void PreparedText::Clear() {
   Block* block = current_.load(std::memory_order_relaxed);
+  if (block == nullptr) return;
   block->size.store(0, std::memory_order_release);
   if (block->mapped) {
     // Its pages would stay the process's: the text starts small again.
@@ -88,6 +93,7 @@ void PreparedText::Clear() {
 
 std::string_view PreparedText::View() const {
   const Block* block = current_.load(std::memory_order_acquire);
+  if (block == nullptr) return {};
   return {block->bytes, block->size.load(std::memory_order_acquire)};
 }
 

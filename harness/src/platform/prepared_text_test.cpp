@@ -19,6 +19,23 @@ TEST(PreparedTextTest, SetAppendAndClear) {
   EXPECT_EQ(text.View(), "");
 }
 
+// A text nothing was written to yet has no block: every call works on it.
+TEST(PreparedTextTest, BeforeTheFirstText) {
+  PreparedText cleared;
+  cleared.Clear();
+  EXPECT_EQ(cleared.View(), "");
+  cleared.Append("");
+  EXPECT_EQ(cleared.View(), "");
+  cleared.Append("after a clear");
+  EXPECT_EQ(cleared.View(), "after a clear");
+
+  PreparedText set;
+  set.Set("");
+  EXPECT_EQ(set.View(), "");
+  set.Set(std::string(1000, 'x'));
+  EXPECT_EQ(set.View(), std::string(1000, 'x'));
+}
+
 // A reader holding a view of the text before it grew past its block still
 // reads what it saw: the old block is kept until Clear.
 TEST(PreparedTextTest, AViewSurvivesGrowth) {

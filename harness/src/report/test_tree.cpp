@@ -6,7 +6,7 @@
 
 namespace harness::detail {
 
-TestTree::Node* TestTree::Latest(const std::string& name) const {
+TestTree::Node* TestTree::Latest(std::string_view name) const {
   const auto found = nodes_.find(name);
   return found == nodes_.end() || found->second.empty()
              ? nullptr
@@ -16,10 +16,14 @@ TestTree::Node* TestTree::Latest(const std::string& name) const {
 void TestTree::Started(const RoutineStart& test) {
   auto node = std::make_unique<Node>();
   node->name = test.name;
-  if (Node* parent = Latest(std::string(test.parent)); parent != nullptr) {
+  if (Node* parent = Latest(test.parent); parent != nullptr) {
     parent->children.push_back(node.get());
   }
-  nodes_[std::string(test.name)].push_back(std::move(node));
+  auto same_name = nodes_.find(test.name);
+  if (same_name == nodes_.end()) {
+    same_name = nodes_.try_emplace(std::string(test.name)).first;
+  }
+  same_name->second.push_back(std::move(node));
 }
 
 std::string TestTree::Ended(const RoutineEnd& test) {
@@ -30,7 +34,7 @@ std::string TestTree::Ended(const RoutineEnd& test) {
 
 void TestTree::Ended(const RoutineEnd& test,
                      const std::function<void(std::string_view)>& write) {
-  Node* const found = Latest(std::string(test.name));
+  Node* const found = Latest(test.name);
   if (found == nullptr) return;
   Node& node = *found;
   node.ended = true;

@@ -49,14 +49,24 @@ class TestTree {
 
   const bool verbose_;
   // The one started last among `name`'s nodes that are still held, or null.
-  Node* Latest(const std::string& name) const;
+  Node* Latest(std::string_view name) const;
+
+  // Looks a name up without making a string of it.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>()(name);
+    }
+  };
 
   // The registered tests that are running and their subtests, by full
   // name, in the order they started: the rounds of -test.count of a test
   // that paused to run in parallel are all started before any ends. Their
   // events come a whole round at a time, and the rounds are alike, so each
   // event is taken to be about the latest of its name.
-  std::unordered_map<std::string, std::vector<std::unique_ptr<Node>>> nodes_;
+  std::unordered_map<std::string, std::vector<std::unique_ptr<Node>>, NameHash,
+                     std::equal_to<>>
+      nodes_;
 };
 
 }  // namespace harness::detail

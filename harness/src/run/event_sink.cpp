@@ -16,6 +16,12 @@ void ReportSink::Deliver(std::vector<ReportEvent> events) {
   for (ReportEvent& event : events) event(reporter_);
 }
 
+bool ReportSink::ApplyNow(void (*report)(Reporter&, void*), void* of) {
+  std::lock_guard lock(mutex_);
+  report(reporter_, of);
+  return true;
+}
+
 void RecordingSink::Deliver(std::vector<ReportEvent> events) {
   std::lock_guard lock(mutex_);
   for (ReportEvent& event : events) events_.push_back(std::move(event));

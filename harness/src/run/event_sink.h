@@ -28,6 +28,17 @@ class EventSink {
   virtual void Deliver(std::vector<ReportEvent> events) = 0;
   void Deliver(ReportEvent event);
 
+  // Calls `report(reporter)` at once and returns true when this sink
+  // reports straight to the Reporter, as Deliver would; returns false
+  // otherwise, and the caller delivers an event that owns what it reports.
+  // Spares a sequential test's events their copies. Any thread.
+  template <typename Report>
+  bool ReportNow(Report& report) {
+    return ApplyNow([](Reporter& reporter,
+                       void* of) { (*static_cast<Report*>(of))(reporter); },
+                    &report);
+  }
+
   // Where the tests reporting here log, or null when the report takes the
   // log at the end of each test (as Reporter::LiveLog).
   virtual LogSink* LiveLog() = 0;
@@ -37,6 +48,8 @@ class EventSink {
 
  protected:
   ~EventSink() = default;
+
+  virtual bool ApplyNow(void (*report)(Reporter&, void*), void* of) = 0;
 };
 
 // The run's report, one caller at a time.
@@ -50,6 +63,8 @@ class ReportSink final : public EventSink {
   bool WantsLogAtEnd() override { return reporter_.WantsLogAtEnd(); }
 
  private:
+  bool ApplyNow(void (*report)(Reporter&, void*), void* of) override;
+
   Reporter& reporter_;
   std::mutex mutex_;
 };
@@ -68,6 +83,7 @@ class RecordingSink final : public EventSink, private LogSink {
   void Flush();
 
  private:
+  bool ApplyNow(void (*)(Reporter&, void*), void*) override { return false; }
   void Add(const LogEntry& entry) override;
 
   EventSink& target_;

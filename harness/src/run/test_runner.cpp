@@ -54,16 +54,24 @@ struct TestRun final : PausedRoutine {
   Fiber* fiber = nullptr;
 };
 
-// A start event that owns its names, for a sink that may report it later.
+// Reports a start of `state` through `method`: at once when the sink reports
+// straight to the reporter, else as an event that owns its names, for a
+// sink that reports it later.
 template <typename Method>
-ReportEvent StartEvent(const TestState& state, std::string_view parent,
-                       Method method) {
-  return [name = std::string(state.Name()), procs = state.Procs(),
-          parent = std::string(parent), depth = state.Depth(),
-          method](Reporter& reporter) {
+void DeliverStart(EventSink& sink, const TestState& state,
+                  std::string_view parent, Method method) {
+  const RoutineStart start{.name = state.Name(),
+                           .procs = state.Procs(),
+                           .parent = parent,
+                           .depth = state.Depth()};
+  auto now = [&](Reporter& reporter) { (reporter.*method)(start); };
+  if (sink.ReportNow(now)) return;
+  sink.Deliver([name = std::string(start.name), procs = start.procs,
+                parent = std::string(parent), depth = start.depth,
+                method](Reporter& reporter) {
     (reporter.*
      method)({.name = name, .procs = procs, .parent = parent, .depth = depth});
-  };
+  });
 }
 
 class Runner final : public SubtestRunner {
@@ -123,7 +131,7 @@ class Runner final : public SubtestRunner {
     }
     test.MarkParallel();
     test.MarkRunning(false);
-    test.Sink().Deliver(StartEvent(test, "", &Reporter::TestPaused));
+    DeliverStart(test.Sink(), test, "", &Reporter::TestPaused);
     // Its starter hands it to its level, which continues it once released.
     Fiber::Pause();
     Continued(test);
@@ -161,8 +169,7 @@ class Runner final : public SubtestRunner {
   // whether it has not failed so far.
   bool Start(std::unique_ptr<TestRun> run) {
     TestState& state = run->state;
-    state.Sink().Deliver(
-        StartEvent(state, run->parent_name, &Reporter::TestStarted));
+    DeliverStart(state.Sink(), state, run->parent_name, &Reporter::TestStarted);
     // An earlier test may have installed handlers of its own.
     if (CrashHandlersChanged()) InstallCrashHandlers();
     run->fiber = Fiber::Take();
@@ -194,8 +201,7 @@ class Runner final : public SubtestRunner {
     // Timed from here, as a sequential test is from its start.
     test.StartClock();
     test.MarkRunning(true);
-    test.StartRecording().Deliver(
-        StartEvent(test, "", &Reporter::TestContinued));
+    DeliverStart(test.StartRecording(), test, "", &Reporter::TestContinued);
   }
 
   // Everything after the routine: its subtests, its clean-ups, its report.
@@ -221,18 +227,28 @@ class Runner final : public SubtestRunner {
     state.MarkRunning(false);
     // The log goes to the report as it was kept, never copied: a test may
     // log far more than the rest of the run holds.
-    state.Sink().Deliver(
-        [name = std::string(state.Name()), procs = state.Procs(),
-         outcome = OutcomeOf(state), elapsed,
-         log = std::shared_ptr<const PreparedText>(state.TakeLogText()),
-         depth = state.Depth()](Reporter& reporter) {
-          reporter.TestEnded({.name = name,
-                              .procs = procs,
-                              .outcome = outcome,
-                              .elapsed = elapsed,
-                              .log = log->View(),
-                              .depth = depth});
-        });
+    std::unique_ptr<PreparedText> log = state.TakeLogText();
+    const RoutineEnd end{.name = state.Name(),
+                         .procs = state.Procs(),
+                         .outcome = OutcomeOf(state),
+                         .elapsed = elapsed,
+                         .log = log->View(),
+                         .depth = state.Depth()};
+    auto now = [&end](Reporter& reporter) { reporter.TestEnded(end); };
+    if (!state.Sink().ReportNow(now)) {
+      state.Sink().Deliver(
+          [name = std::string(end.name), procs = end.procs,
+           outcome = end.outcome, elapsed,
+           log = std::shared_ptr<const PreparedText>(std::move(log)),
+           depth = end.depth](Reporter& reporter) {
+            reporter.TestEnded({.name = name,
+                                .procs = procs,
+                                .outcome = outcome,
+                                .elapsed = elapsed,
+                                .log = log->View(),
+                                .depth = depth});
+          });
+    }
     if (RecordingSink* recording = state.Recording()) recording->Flush();
     if (run.parent != nullptr) {
       if (state.Failed()) run.parent->MarkFailed();
