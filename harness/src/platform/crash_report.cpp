@@ -213,6 +213,9 @@ void InstallCrashHandlers() {
   // The process's SIGPIPE policy (report_stream.h), set again in case a
   // routine changed it.
   signal(SIGPIPE, SIG_IGN);
+  // The report's writes may count on it only where the harness sees every
+  // change of it.
+  if (ORVANE_SANITIZER == 0) PipeSignalIgnored();
   installing = false;
 }
 
@@ -230,7 +233,14 @@ void NoteHandlerChange(int signal) {
   for (int ours : kStopSignals) {
     if (signal == ours) handlers_changed.store(true, std::memory_order_relaxed);
   }
-  if (signal == SIGPIPE) handlers_changed.store(true, std::memory_order_relaxed);
+  if (signal == SIGPIPE)
+    handlers_changed.store(true, std::memory_order_relaxed);
+}
+
+// The harness's sigaction and signal call it before a change reaches the
+// kernel, NoteHandlerChange after.
+void BeforeHandlerChange(int signal) {
+  if (signal == SIGPIPE && !installing) PipeSignalMayChange();
 }
 
 void SetCrashReportForParent() { for_parent.store(true); }
@@ -254,6 +264,7 @@ extern "C" int sigaction(int signal, const struct sigaction* action,
   using Set = int (*)(int, const struct sigaction*, struct sigaction*);
   static const auto real_sigaction =
       reinterpret_cast<Set>(dlsym(RTLD_NEXT, "sigaction"));
+  if (action != nullptr) harness::detail::BeforeHandlerChange(signal);
   const int result = real_sigaction(signal, action, old);
   if (action != nullptr) harness::detail::NoteHandlerChange(signal);
   return result;
@@ -263,6 +274,7 @@ extern "C" sighandler_t signal(int signal, sighandler_t handler) noexcept {
   using Set = sighandler_t (*)(int, sighandler_t);
   static const auto real_signal =
       reinterpret_cast<Set>(dlsym(RTLD_NEXT, "signal"));
+  harness::detail::BeforeHandlerChange(signal);
   const sighandler_t old = real_signal(signal, handler);
   harness::detail::NoteHandlerChange(signal);
   return old;

@@ -32,6 +32,17 @@ std::atomic<pid_t> writer{0};
 // without changing its mask for each write.
 thread_local bool pipe_signal_blocked = false;
 
+// Whether SIGPIPE is known to be ignored, and the writes that counted on it
+// and have not left yet. A writer counts itself in before it looks at the
+// flag, a change clears the flag before it looks at the count (both
+// sequentially consistent): either the writer sees the change coming, or the
+// change sees the writer and waits for it.
+std::atomic<bool> pipe_signal_ignored{false};
+std::atomic<int> unmasked_writes{0};
+// Whether the calling thread is in such a write, which a signal handler
+// that changes the disposition must not wait for.
+thread_local bool writing_unmasked = false;
+
 // Milliseconds for poll until `deadline`, -1 without one.
 int PollTimeout(std::int64_t deadline) {
   if (deadline == kNoDeadline) return -1;
@@ -93,11 +104,28 @@ void BlockPipeSignalForThisThread() {
   pipe_signal_blocked = true;
 }
 
+void PipeSignalIgnored() { pipe_signal_ignored.store(true); }
+
+void PipeSignalMayChange() {
+  pipe_signal_ignored.store(false);
+  if (writing_unmasked) return;
+  WaitWhile([] { return unmasked_writes.load() != 0; }, INT64_MAX);
+}
+
 void WriteDescriptor(int fd, std::string_view text) {
   if (pipe_signal_blocked) {
     WriteAll(fd, text, kNoDeadline);
     return;
   }
+  unmasked_writes.fetch_add(1);
+  if (pipe_signal_ignored.load()) {
+    writing_unmasked = true;
+    WriteAll(fd, text, kNoDeadline);
+    writing_unmasked = false;
+    unmasked_writes.fetch_sub(1);
+    return;
+  }
+  unmasked_writes.fetch_sub(1);
   sigset_t pipe_only;
   sigemptyset(&pipe_only);
   sigaddset(&pipe_only, SIGPIPE);

@@ -11,12 +11,15 @@
 // (InstallCrashHandlers, before the first routine and again before each), so
 // that a test writing to a reader that went away gets EPIPE like any other
 // failed write instead of ending the run without a report. A test may
-// restore the default all the same, so every write here also blocks SIGPIPE
-// on the writing thread and takes back the one the write raised: the
-// harness's own writes never raise it, whatever the disposition. The public
-// printing functions (harness/print.h) can be used outside a run, where the
-// disposition is the program's, so they only do the second half. A failed
-// write is dropped; the exit status still tells the outcome.
+// restore the default all the same, so a write here blocks SIGPIPE on the
+// writing thread and takes back the one the write raised, unless the signal
+// is known to be ignored: the harness ignored it and no sigaction or signal
+// has changed it since (the harness's own, which see every change made
+// through them, tell it; a change waits for the writes that counted on the
+// old disposition). Either way the harness's own writes never raise it. The
+// public printing functions (harness/print.h) can be used outside a run,
+// where the disposition is the program's, so they only do the second half.
+// A failed write is dropped; the exit status still tells the outcome.
 #ifndef HARNESS_SRC_PLATFORM_REPORT_STREAM_H_
 #define HARNESS_SRC_PLATFORM_REPORT_STREAM_H_
 
@@ -53,6 +56,16 @@ void WriteDescriptor(int fd, std::string_view text);
 // writes need not block it each time; for a harness thread that runs no
 // test code. A SIGPIPE its writes raise stays pending, harmlessly.
 void BlockPipeSignalForThisThread();
+
+// The harness has just ignored SIGPIPE: until PipeSignalMayChange, writes
+// need not block it.
+void PipeSignalIgnored();
+
+// SIGPIPE's disposition is about to change: the writes from now on block it,
+// and this returns once the writes that did not have left (once the run is
+// ending, no later than the end's deadline). A signal handler interrupting
+// such a write on its own thread does not wait for it. Async-signal-safe.
+void PipeSignalMayChange();
 
 // The calling thread's id (gettid), asked once per thread; async-signal-safe.
 pid_t ThisThreadId();
