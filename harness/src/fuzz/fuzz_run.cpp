@@ -2,8 +2,8 @@
 // and f.Fuzz replays the seeds and the corpus files as subtests, or hands
 // the body to the driver that -test.fuzz set.
 #include <algorithm>
-#include <deque>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,12 +42,13 @@ DriverSlot& Driver() {
 }
 
 // The paths that log entries name as their place, which must outlive the
-// entries; a deque, so that none moves.
-const char* KeptPath(std::string path) {
+// entries; a set, whose elements never move, and which keeps each path once
+// however often its file is replayed.
+const char* KeptPath(const std::string& path) {
   static std::mutex mutex;
-  static std::deque<std::string> paths;
+  static std::set<std::string> paths;
   std::lock_guard lock(mutex);
-  return paths.emplace_back(std::move(path)).c_str();
+  return paths.insert(path).first->c_str();
 }
 
 constexpr std::string_view kInputName = "input";
