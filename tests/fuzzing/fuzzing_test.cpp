@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -107,3 +108,23 @@ HARNESS_FUZZ_CASE(FuzzLateSeed) {
 }
 
 HARNESS_TEST_CASE(TestBeside) { t.Log("a test beside the fuzz targets"); }
+
+// Clean-ups and temporary directories in the body: each input has its own,
+// released when its subtest ends.
+HARNESS_FUZZ_CASE(FuzzResources) {
+  f.Add(1);
+  f.Add(2);
+  f.Fuzz([](harness::TestContext& t, int n) {
+    static std::string previous;
+    if (!previous.empty()) {
+      t.Log("the last input's directory is gone:",
+            !std::filesystem::exists(previous));
+    }
+    const std::string dir = t.TempDir();
+    previous = dir;
+    t.Cleanup([&t, n] { t.Log("clean-up of input", n); });
+    std::FILE* file = std::fopen((dir + "/kept").c_str(), "w");
+    HARNESS_REQUIRE(t, file != nullptr);
+    std::fclose(file);
+  });
+}
