@@ -23,7 +23,7 @@
 
 #include <concepts>
 #include <cstdint>
-#include <string>
+#include <iosfwd>
 #include <type_traits>
 
 namespace harness {

@@ -37,12 +37,12 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <type_traits>
-#include <utility>
 
 #include "harness/context.h"
+#include "harness/light_utility.h"
 #include "harness/parallel.h"
+#include "harness/text.h"
 
 namespace harness {
 
@@ -136,7 +136,7 @@ class BenchContext final : public Context {
   // rounded down. A value of 0 is shown too. A unit that is empty or holds
   // white space fails the benchmark with a log entry at the call and is not
   // shown. `file` and `line` name the call, for the log entry.
-  void ReportMetric(double value, std::string_view unit,
+  void ReportMetric(double value, Text unit,
                     const char* file = __builtin_FILE(),
                     int line = __builtin_LINE());
 
@@ -186,7 +186,7 @@ class BenchContext final : public Context {
   // benchmark with a log entry saying why, and returns false.
   template <typename Routine>
   requires std::invocable<Routine&, BenchContext&>
-  bool Run(std::string_view name, Routine&& routine) {
+  bool Run(Text name, Routine&& routine) {
     return RunChild(name, detail::MakeChildRoutine<BenchContext>(
                               std::forward<Routine>(routine)));
   }
@@ -196,8 +196,7 @@ class BenchContext final : public Context {
   std::int64_t NextBatch();
   void RunParallelBody(detail::ParallelBody body);
   // Takes ownership of `routine`.
-  bool RunChild(std::string_view name,
-                detail::ChildRoutine<BenchContext>* routine);
+  bool RunChild(Text name, detail::ChildRoutine<BenchContext>* routine);
 
   detail::BenchState& bench_state_;
 };

@@ -46,12 +46,12 @@
 #ifndef HARNESS_CHECK_H_
 #define HARNESS_CHECK_H_
 
-#include <string>
-#include <string_view>
+#include <iosfwd>
 #include <type_traits>
 
 #include "harness/context.h"
 #include "harness/print.h"
+#include "harness/text.h"
 
 namespace harness::detail {
 
@@ -66,29 +66,6 @@ struct CheckSite {
 
 // The comparison a check made, for its entry.
 enum class CompareOp : unsigned char { kEq, kNe, kLt, kLe, kGt, kGe };
-
-// A value handed to the library for printing, with the function that prints
-// it; instantiated once per type, not per check.
-struct PrintedValue {
-  using Print = void (*)(std::string& out, const void* value);
-  const void* value;
-  Print print;
-};
-
-template <typename T>
-void PrintCheckValue(std::string& out, const void* value) {
-  AppendCheckValue(out, *static_cast<const T*>(value));
-}
-
-template <typename T>
-void PrintLogValue(std::string& out, const void* value) {
-  AppendValue(out, *static_cast<const T*>(value));
-}
-
-template <typename T>
-PrintedValue CheckValueOf(const T& value) {
-  return {&value, &PrintCheckValue<T>};
-}
 
 // The extra values of a failed check, in order; passed as a pointer, null
 // when there are none, so that a check without them reserves no memory.
@@ -107,9 +84,10 @@ struct Extras {
                                           PrintedValue lhs, PrintedValue rhs,
                                           const Extras* extras);
 // Strings compared: quoted, or as a line diff when either has several lines.
-[[gnu::cold]] void ReportFailedTextComparison(
-    Context& context, const CheckSite& site, CompareOp op, std::string_view lhs,
-    std::string_view rhs, const Extras* extras);
+[[gnu::cold]] void ReportFailedTextComparison(Context& context,
+                                              const CheckSite& site,
+                                              CompareOp op, Text lhs, Text rhs,
+                                              const Extras* extras);
 // Called while an exception that escaped the check's expression (or was not
 // the one expected) is being handled: rethrows the harness's own unwinding,
 // reports anything else as "threw <type>: <what()>".
@@ -132,7 +110,7 @@ struct DescribedMatcher {
 [[gnu::cold]] void ReportThrownMessage(Context& context, const CheckSite& site,
                                        DescribedMatcher matcher);
 // Whether `text` contains `part`.
-bool TextContains(std::string_view text, std::string_view part);
+bool TextContains(Text text, Text part);
 // A comparison with an approximate value (approx.h): both, and how far
 // apart they are.
 [[gnu::cold]] void ReportFailedApprox(Context& context, const CheckSite& site,
@@ -166,8 +144,8 @@ PrintedValue ApproxValueOf(const T& value) {
 
 template <typename T>
 inline constexpr bool kIsText =
-    std::is_convertible_v<const T&, std::string_view> &&
-    !std::is_pointer_v<T> && !std::is_null_pointer_v<T>;
+    std::is_convertible_v<const T&, Text> && !std::is_pointer_v<T> &&
+    !std::is_null_pointer_v<T>;
 
 // Always false, but only once instantiated: for static_assert in templates.
 template <typename>
@@ -241,7 +219,7 @@ class WithExtra {
   const auto& Check() const { return before_.Check(); }
   void Collect(PrintedValue* values) const {
     if constexpr (Before::kExtraCount > 0) before_.Collect(values);
-    values[kCount - 1] = {&extra_, &PrintLogValue<T>};
+    values[kCount - 1] = LogValueOf(extra_);
   }
 
  private:
@@ -276,8 +254,8 @@ class Comparison : public RejectsLooseOperators<Comparison<L, R>> {
         ReportApprox(context, site, rhs_, lhs_, extras);
       }
     } else if constexpr (kIsText<L> && kIsText<R>) {
-      ReportFailedTextComparison(context, site, op_, std::string_view(lhs_),
-                                 std::string_view(rhs_), extras);
+      ReportFailedTextComparison(context, site, op_, Text(lhs_), Text(rhs_),
+                                 extras);
     } else {
       ReportComparisonOf<Passed<L>, Passed<R>>(context, site, op_, lhs_, rhs_,
                                                extras);
@@ -407,10 +385,10 @@ void DescribeNegation(std::string& out, const void* matcher) {
   if constexpr (DescribesItself<M>) {
     m.DescribeNegationTo(out);
   } else if constexpr (kIsText<M>) {
-    out.append("does not contain ");
-    AppendCheckValue(out, std::string_view(m));
+    AppendText(out, "does not contain ");
+    AppendCheckValue(out, Text(m));
   } else {
-    out.append("does not equal ");
+    AppendText(out, "does not equal ");
     AppendCheckValue(out, m);
   }
 }
@@ -443,14 +421,14 @@ bool DecideThat(Context& context, const CheckSite& site, const V& value,
 template <typename M>
 bool DecideThrownMessage(Context& context, const CheckSite& site,
                          const char* what, const M& matcher) {
-  const std::string_view message = what != nullptr ? what : "";
+  const Text message(what);
   bool held;
   if constexpr (DescribesItself<M>) {
     held = matcher.Matches(message);
   } else {
     static_assert(kIsText<M>,
                   "the message is checked by a matcher or a text it contains");
-    held = TextContains(message, std::string_view(matcher));
+    held = TextContains(message, Text(matcher));
   }
   if (held) return true;
   ReportThrownMessage(context, site, {&matcher, &DescribeNegation<M>});

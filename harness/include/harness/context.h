@@ -24,12 +24,11 @@
 
 #include <concepts>
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <type_traits>
-#include <utility>
 
+#include "harness/light_utility.h"
 #include "harness/print.h"
+#include "harness/text.h"
 
 namespace harness {
 
@@ -37,35 +36,23 @@ namespace detail {
 
 class ContextLink;
 
-// The first value of a log call, already formatted, with the file and line of
-// the call. Taking the call site through an implicit conversion of the first
-// argument is what lets Log be variadic and still know where it was called.
+// The first value of a log call, with the file and line of the call. Taking
+// the call site through an implicit conversion of the first argument is what
+// lets Log be variadic and still know where it was called. It refers to the
+// value, which lives until the end of the call's full expression.
 class Located {
  public:
   template <typename T>
   Located(const T& value, const char* file = __builtin_FILE(),
           int line = __builtin_LINE())
-      : text_(), file_(file), line_(line) {
-    AppendValue(text_, value);
-  }
-  Located(const Located&) = default;
-  Located(Located&&) = default;
-  Located& operator=(const Located&) = default;
-  Located& operator=(Located&&) = default;
-  ~Located() = default;
+      : value_(LogValueOf(value)), file_(file), line_(line) {}
 
-  template <typename... Rest>
-  std::string Line(const Rest&... rest) && {
-    ((text_.push_back(' '), AppendValue(text_, rest)), ...);
-    text_.push_back('\n');
-    return std::move(text_);
-  }
-
+  PrintedValue value() const { return value_; }
   const char* file() const { return file_; }
   int line() const { return line_; }
 
  private:
-  std::string text_;
+  PrintedValue value_;
   const char* file_;
   int line_;
 };
@@ -144,27 +131,30 @@ class Context {
   // the routine fails.
   template <typename... Rest>
   void Log(detail::Located first, const Rest&... rest) {
-    const char* file = first.file();
-    const int line = first.line();
-    AddLog(std::move(first).Line(rest...), file, line);
+    const detail::PrintedValue values[] = {first.value(),
+                                           detail::LogValueOf(rest)...};
+    AddLog(values, 1 + static_cast<int>(sizeof...(Rest)), first.file(),
+           first.line());
   }
 
   // Log, then mark the routine failed; it goes on running. The entry also
   // shows the scopes alive on this thread for this routine (scope.h).
   template <typename... Rest>
   void Error(detail::Located first, const Rest&... rest) {
-    const char* file = first.file();
-    const int line = first.line();
-    AddFailureLog(std::move(first).Line(rest...), file, line);
+    const detail::PrintedValue values[] = {first.value(),
+                                           detail::LogValueOf(rest)...};
+    AddFailureLog(values, 1 + static_cast<int>(sizeof...(Rest)), first.file(),
+                  first.line());
     Fail();
   }
 
   // Error, then end the routine at once.
   template <typename... Rest>
   [[noreturn]] void Fatal(detail::Located first, const Rest&... rest) {
-    const char* file = first.file();
-    const int line = first.line();
-    AddFailureLog(std::move(first).Line(rest...), file, line);
+    const detail::PrintedValue values[] = {first.value(),
+                                           detail::LogValueOf(rest)...};
+    AddFailureLog(values, 1 + static_cast<int>(sizeof...(Rest)), first.file(),
+                  first.line());
     FailNow();
   }
 
@@ -172,7 +162,7 @@ class Context {
   // failed stays failed.
   template <typename... Rest>
   [[noreturn]] void Skip(detail::Located first, const Rest&... rest) {
-    Log(std::move(first), rest...);
+    Log(first, rest...);
     SkipNow();
   }
 
@@ -192,8 +182,9 @@ class Context {
   // afterwards (a destructor, another thread) may ask. A routine that also
   // failed ends as failed.
   bool Skipped() const;
-  // The registered name of the test or benchmark.
-  std::string_view Name() const;
+  // The registered name of the test or benchmark, valid as long as the
+  // context.
+  Text Name() const;
 
  protected:
   explicit Context(detail::ContextLink& link) : link_(link) {}
@@ -202,8 +193,13 @@ class Context {
   detail::ContextLink& Link() const { return link_; }
 
  private:
+  // Adds the entry that the `count` values make, as one line.
+  void AddLog(const detail::PrintedValue* values, int count, const char* file,
+              int line);
   void AddLog(std::string message, const char* file, int line);
   // AddLog for an entry that fails the routine: with the failure scopes.
+  void AddFailureLog(const detail::PrintedValue* values, int count,
+                     const char* file, int line);
   void AddFailureLog(std::string message, const char* file, int line);
 
   detail::ContextLink& link_;

@@ -35,10 +35,10 @@
 #define HARNESS_DEATH_H_
 
 #include <concepts>
-#include <string>
-#include <string_view>
+#include <iosfwd>
 
 #include "harness/test_context.h"
+#include "harness/text.h"
 
 namespace harness {
 
@@ -69,7 +69,7 @@ constexpr ProcessEnd KilledBySignal(int signal) {
 namespace detail {
 
 template <typename M>
-concept StderrMatcherObject = requires(const M& matcher, std::string_view text,
+concept StderrMatcherObject = requires(const M& matcher, Text text,
                                        std::string& out) {
   { matcher.Matches(text) } -> std::convertible_to<bool>;
   matcher.DescribeTo(out);
@@ -80,13 +80,14 @@ concept StderrMatcherObject = requires(const M& matcher, std::string_view text,
 class StderrMatcher {
  public:
   StderrMatcher(const char* regex) : regex_(regex) {}
-  StderrMatcher(std::string_view regex) : regex_(regex) {}
-  StderrMatcher(const std::string& regex) : regex_(regex) {}
+  StderrMatcher(Text regex) : regex_(regex) {}
+  template <StandardText S>
+  StderrMatcher(const S& regex) : regex_(regex) {}
   template <StderrMatcherObject M>
   StderrMatcher(const M& matcher)
       : regex_(),
         matcher_(&matcher),
-        matches_([](const void* m, std::string_view text) {
+        matches_([](const void* m, Text text) {
           return static_cast<bool>(static_cast<const M*>(m)->Matches(text));
         }),
         describe_([](const void* m, std::string& out) {
@@ -98,9 +99,9 @@ class StderrMatcher {
 
   // Whether it is a regular expression rather than a matcher object.
   bool IsRegex() const { return matcher_ == nullptr; }
-  std::string_view Regex() const { return regex_; }
+  Text Regex() const { return regex_; }
   // For a matcher object only.
-  bool Matches(std::string_view text) const { return matches_(matcher_, text); }
+  bool Matches(Text text) const { return matches_(matcher_, text); }
   void DescribeTo(std::string& out) const { describe_(matcher_, out); }
   // What the matcher says of a text it does not match ("does not contain
   // \"boom\""); false when it has no DescribeNegationTo.
@@ -126,9 +127,9 @@ class StderrMatcher {
     }
   }
 
-  std::string_view regex_;
+  Text regex_;
   const void* matcher_ = nullptr;
-  bool (*matches_)(const void*, std::string_view) = nullptr;
+  bool (*matches_)(const void*, Text) = nullptr;
   Describe describe_ = nullptr;
   Describe negate_ = nullptr;
 };

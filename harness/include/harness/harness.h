@@ -24,5 +24,7 @@
 #include "harness/scope.h"
 #include "harness/suite.h"
 #include "harness/test_context.h"
+#include "harness/text.h"
+#include "harness/view.h"
 
 #endif  // HARNESS_HARNESS_H_

@@ -37,12 +37,12 @@
 #define HARNESS_MATCHERS_H_
 
 #include <cstddef>
-#include <string>
-#include <string_view>
+#include <iosfwd>
 #include <type_traits>
-#include <utility>
 
+#include "harness/light_utility.h"
 #include "harness/print.h"
+#include "harness/text.h"
 
 namespace harness {
 
@@ -55,8 +55,8 @@ concept MatcherLike = requires(const M& m, std::string& out) {
 };
 
 template <typename T>
-concept TextLike = std::is_convertible_v<const T&, std::string_view> &&
-    !std::is_null_pointer_v<T>;
+concept TextLike =
+    std::is_convertible_v<const T&, Text> && !std::is_null_pointer_v<T>;
 
 template <typename T>
 concept RangeLike = requires(const T& range) {
@@ -68,14 +68,14 @@ concept Sized = requires(const T& value) {
   value.size();
 };
 
-// Whether `value` (text, a C string or a string_view-convertible type) is
-// text; a null C string is no text at all.
+// Whether `value` (text, a C string or a standard string) is text; a null C
+// string is no text at all.
 template <typename T>
-bool AsText(const T& value, std::string_view& text) {
+bool AsText(const T& value, Text& text) {
   if constexpr (std::is_pointer_v<T>) {
     if (value == nullptr) return false;
   }
-  text = std::string_view(value);
+  text = Text(value);
   return true;
 }
 
@@ -84,8 +84,7 @@ bool AsText(const T& value, std::string_view& text) {
 struct FromMatchers {};
 
 // The text parts of the matchers, out of line.
-bool TextMatchesRegex(std::string_view text, std::string_view pattern,
-                      bool whole);
+bool TextMatchesRegex(Text text, Text pattern, bool whole);
 
 }  // namespace detail
 
@@ -104,11 +103,11 @@ class EqualsMatcher {
 #pragma GCC diagnostic pop
   }
   void DescribeTo(std::string& out) const {
-    out.append("equals ");
+    detail::AppendText(out, "equals ");
     AppendExpected(out);
   }
   void DescribeNegationTo(std::string& out) const {
-    out.append("does not equal ");
+    detail::AppendText(out, "does not equal ");
     AppendExpected(out);
   }
   // How the value reads inside a list of elements: alone.
@@ -151,9 +150,9 @@ void AppendInner(std::string& out, const M& matcher) {
   if constexpr (kIsEquals<M>) {
     matcher.AppendExpected(out);
   } else {
-    out.push_back('(');
+    AppendChar(out, '(');
     matcher.DescribeTo(out);
-    out.push_back(')');
+    AppendChar(out, ')');
   }
 }
 
@@ -202,10 +201,10 @@ class MatcherList<M, Rest...> {
 // "name m1, m2, m3" for the list matchers.
 template <typename... Ms>
 void AppendList(std::string& out, const MatcherList<Ms...>& list,
-                std::string_view separator) {
+                Text separator) {
   bool first = true;
   list.ForEach([&](const auto& matcher) {
-    if (!first) out.append(separator);
+    if (!first) AppendText(out, separator);
     first = false;
     AppendInner(out, matcher);
   });
@@ -227,10 +226,10 @@ class ContainsMatcher {
   template <typename V>
   bool Matches(const V& value) const {
     if constexpr (detail::TextLike<V> && detail::TextLike<T>) {
-      std::string_view text;
-      std::string_view needle;
+      Text text;
+      Text needle;
       return detail::AsText(value, text) && detail::AsText(needle_, needle) &&
-             text.find(needle) != std::string_view::npos;
+             text.find(needle) != Text::npos;
     } else {
       static_assert(detail::RangeLike<V>, "Contains needs a string or a range");
       const auto matcher = detail::AsMatcher(needle_);
@@ -241,11 +240,11 @@ class ContainsMatcher {
     }
   }
   void DescribeTo(std::string& out) const {
-    out.append("contains ");
+    detail::AppendText(out, "contains ");
     detail::AppendInner(out, detail::AsMatcher(needle_));
   }
   void DescribeNegationTo(std::string& out) const {
-    out.append("does not contain ");
+    detail::AppendText(out, "does not contain ");
     detail::AppendInner(out, detail::AsMatcher(needle_));
   }
 
@@ -261,45 +260,41 @@ ContainsMatcher<std::decay_t<T>> Contains(T&& needle) {
 // A string that starts or ends with a text.
 class AffixMatcher {
  public:
-  AffixMatcher(std::string affix, bool at_start)
-      : affix_(std::move(affix)), at_start_(at_start) {}
+  AffixMatcher(Text affix, bool at_start)
+      : affix_(affix), at_start_(at_start) {}
 
   template <typename V>
   requires detail::TextLike<V>
   bool Matches(const V& value) const {
-    std::string_view text;
-    if (!detail::AsText(value, text) || text.size() < affix_.size()) {
-      return false;
-    }
-    return (at_start_ ? text.substr(0, affix_.size())
-                      : text.substr(text.size() - affix_.size())) == affix_;
+    Text text;
+    return detail::AsText(value, text) &&
+           (at_start_ ? text.starts_with(affix_) : text.ends_with(affix_));
   }
   void DescribeTo(std::string& out) const;
   void DescribeNegationTo(std::string& out) const;
 
  private:
-  std::string affix_;
+  OwnedText affix_;
   bool at_start_;
 };
 
-inline AffixMatcher StartsWith(std::string_view prefix) {
-  return AffixMatcher(std::string(prefix), true);
+inline AffixMatcher StartsWith(Text prefix) {
+  return AffixMatcher(prefix, true);
 }
-inline AffixMatcher EndsWith(std::string_view suffix) {
-  return AffixMatcher(std::string(suffix), false);
+inline AffixMatcher EndsWith(Text suffix) {
+  return AffixMatcher(suffix, false);
 }
 
 // A string matched by an RE2 pattern, whole or in part. A pattern that does
 // not compile matches nothing, and its description says why.
 class RegexMatcher {
  public:
-  RegexMatcher(std::string pattern, bool whole)
-      : pattern_(std::move(pattern)), whole_(whole) {}
+  RegexMatcher(Text pattern, bool whole) : pattern_(pattern), whole_(whole) {}
 
   template <typename V>
   requires detail::TextLike<V>
   bool Matches(const V& value) const {
-    std::string_view text;
+    Text text;
     return detail::AsText(value, text) &&
            detail::TextMatchesRegex(text, pattern_, whole_);
   }
@@ -307,15 +302,15 @@ class RegexMatcher {
   void DescribeNegationTo(std::string& out) const;
 
  private:
-  std::string pattern_;
+  OwnedText pattern_;
   bool whole_;
 };
 
-inline RegexMatcher MatchesRegex(std::string_view pattern) {
-  return RegexMatcher(std::string(pattern), true);
+inline RegexMatcher MatchesRegex(Text pattern) {
+  return RegexMatcher(pattern, true);
 }
-inline RegexMatcher ContainsRegex(std::string_view pattern) {
-  return RegexMatcher(std::string(pattern), false);
+inline RegexMatcher ContainsRegex(Text pattern) {
+  return RegexMatcher(pattern, false);
 }
 
 // A range whose elements match the matchers one to one, in order or not.
@@ -354,15 +349,16 @@ class ElementsMatcher {
     }
   }
   void DescribeTo(std::string& out) const {
-    out.append(kOrdered ? "has elements {" : "has elements in any order {");
+    detail::AppendText(
+        out, kOrdered ? "has elements {" : "has elements in any order {");
     detail::AppendList(out, matchers_, ", ");
-    out.push_back('}');
+    detail::AppendChar(out, '}');
   }
   void DescribeNegationTo(std::string& out) const {
-    out.append(kOrdered ? "does not have elements {"
-                        : "does not have elements in any order {");
+    detail::AppendText(out, kOrdered ? "does not have elements {"
+                                     : "does not have elements in any order {");
     detail::AppendList(out, matchers_, ", ");
-    out.push_back('}');
+    detail::AppendChar(out, '}');
   }
 
  private:
@@ -391,11 +387,11 @@ class SizeMatcher {
   requires detail::Sized<V>
   bool Matches(const V& value) const { return size_.Matches(value.size()); }
   void DescribeTo(std::string& out) const {
-    out.append("has size ");
+    detail::AppendText(out, "has size ");
     detail::AppendInner(out, size_);
   }
   void DescribeNegationTo(std::string& out) const {
-    out.append("does not have size ");
+    detail::AppendText(out, "does not have size ");
     detail::AppendInner(out, size_);
   }
 
@@ -415,9 +411,11 @@ class EmptyMatcher {
   template <typename V>
   requires detail::RangeLike<V>
   bool Matches(const V& value) const { return !(value.begin() != value.end()); }
-  void DescribeTo(std::string& out) const { out.append("is empty"); }
+  void DescribeTo(std::string& out) const {
+    detail::AppendText(out, "is empty");
+  }
   void DescribeNegationTo(std::string& out) const {
-    out.append("is not empty");
+    detail::AppendText(out, "is not empty");
   }
 };
 
@@ -442,7 +440,7 @@ class CombinedMatcher {
     detail::AppendList(out, matchers_, kAll ? " and " : " or ");
   }
   void DescribeNegationTo(std::string& out) const {
-    out.append(kAll ? "is not all of " : "is none of ");
+    detail::AppendText(out, kAll ? "is not all of " : "is none of ");
     detail::AppendList(out, matchers_, kAll ? " and " : " or ");
   }
 

@@ -62,10 +62,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
-#include <string>
-#include <string_view>
 #include <type_traits>
-#include <utility>
+
+#include "harness/light_utility.h"
+#include "harness/text.h"
 
 namespace harness {
 
@@ -91,7 +91,7 @@ void AppendByte(std::string& out, unsigned char value);
 void AppendCount(std::string& out, std::size_t count);
 // `text` between double quotes, with C-style escapes, cut past
 // kMaxQuotedText bytes; `c` between single quotes, escaped likewise.
-void AppendQuoted(std::string& out, std::string_view text);
+void AppendQuoted(std::string& out, Text text);
 void AppendQuotedChar(std::string& out, char c);
 // The unit of a duration whose period is num/den seconds.
 void AppendDurationUnit(std::string& out, std::intmax_t num, std::intmax_t den);
@@ -119,8 +119,7 @@ void WriteToStream(std::ostream& stream, const void* value) {
 // is cut past kMaxQuotedText bytes. At most 100 lines of changes and context
 // are shown, then "... (N more differing lines)". Lines are separated by
 // '\n', with none after the last; equal texts append nothing.
-void AppendLineDiff(std::string& out, std::string_view lhs,
-                    std::string_view rhs);
+void AppendLineDiff(std::string& out, Text lhs, Text rhs);
 
 template <typename T>
 concept Streamable = requires(std::ostream& os, const T& v) {
@@ -167,21 +166,52 @@ void CallOwnPrint(std::string& out, const T& value) {
 
 namespace range_access {
 
-using std::begin;
-using std::end;
-using std::size;
+// What std::begin, std::end and std::size give, without <iterator>: the
+// member functions, else those found by argument-dependent lookup, and the
+// bounds of an array.
+template <typename T, std::size_t kN>
+constexpr const T* Begin(const T (&v)[kN]) {
+  return v;
+}
+template <typename T>
+requires requires(const T& v) { v.begin(); }
+constexpr auto Begin(const T& v) -> decltype(v.begin()) { return v.begin(); }
+template <typename T>
+requires(!requires(const T& v) { v.begin(); }) && requires(const T& v) {
+  begin(v);
+}
+constexpr auto Begin(const T& v) -> decltype(begin(v)) { return begin(v); }
+
+template <typename T, std::size_t kN>
+constexpr const T* End(const T (&v)[kN]) {
+  return v + kN;
+}
+template <typename T>
+requires requires(const T& v) { v.end(); }
+constexpr auto End(const T& v) -> decltype(v.end()) { return v.end(); }
+template <typename T>
+requires(!requires(const T& v) { v.end(); }) && requires(const T& v) { end(v); }
+constexpr auto End(const T& v) -> decltype(end(v)) { return end(v); }
+
+template <typename T, std::size_t kN>
+constexpr std::size_t Size(const T (&)[kN]) {
+  return kN;
+}
+template <typename T>
+requires requires(const T& v) { v.size(); }
+constexpr auto Size(const T& v) -> decltype(v.size()) { return v.size(); }
 
 template <typename T>
 concept Range = requires(const T& v) {
-  begin(v) != end(v);
-  *begin(v);
+  Begin(v) != End(v);
+  *Begin(v);
 }
 &&!std::is_same_v<
-    std::remove_cvref_t<decltype(*begin(std::declval<const T&>()))>, T>;
+    std::remove_cvref_t<decltype(*Begin(std::declval<const T&>()))>, T>;
 
 template <typename T>
 concept Sized = requires(const T& v) {
-  { size(v) } -> std::convertible_to<std::size_t>;
+  { Size(v) } -> std::convertible_to<std::size_t>;
 };
 
 }  // namespace range_access
@@ -306,7 +336,7 @@ constexpr Kind KindOf() {
     return Kind::kNull;
   } else if constexpr (own_print::HasOwnPrint<U>) {
     return Kind::kOwnPrint;
-  } else if constexpr (std::is_convertible_v<const U&, std::string_view>) {
+  } else if constexpr (std::is_convertible_v<const U&, Text>) {
     return Kind::kString;
   } else if constexpr (std::is_pointer_v<U>) {
     return Kind::kPointer;
@@ -346,21 +376,19 @@ concept HasTextForm = KindOf<std::remove_cvref_t<T>>()
 template <typename Entry>
 void PrintMapEntry(std::string& out, const Entry& entry, std::size_t start) {
   Print(out, TupleElement<0>(entry), Quoting::kQuoted, start);
-  out.append(": ");
+  AppendText(out, ": ");
   Print(out, TupleElement<1>(entry), Quoting::kQuoted, start);
 }
 
 template <bool kIsMap, typename R>
 void PrintRange(std::string& out, const R& range, std::size_t start) {
-  using range_access::begin;
-  using range_access::end;
-  out.push_back('{');
+  AppendChar(out, '{');
   std::size_t shown = 0;
-  auto it = begin(range);
-  const auto last = end(range);
+  auto it = range_access::Begin(range);
+  const auto last = range_access::End(range);
   for (; it != last; ++it) {
-    if (shown == kMaxElements || out.size() - start > kMaxValueText) break;
-    if (shown != 0) out.append(", ");
+    if (shown == kMaxElements || TextSize(out) - start > kMaxValueText) break;
+    if (shown != 0) AppendText(out, ", ");
     if constexpr (kIsMap) {
       PrintMapEntry(out, *it, start);
     } else {
@@ -370,8 +398,8 @@ void PrintRange(std::string& out, const R& range, std::size_t start) {
   }
   if (it != last) {
     if constexpr (range_access::Sized<R>) {
-      using range_access::size;
-      AppendElided(out, shown, static_cast<std::size_t>(size(range)) - shown,
+      AppendElided(out, shown,
+                   static_cast<std::size_t>(range_access::Size(range)) - shown,
                    true);
     } else {
       // A range without a size may have no end: count only so far.
@@ -381,18 +409,18 @@ void PrintRange(std::string& out, const R& range, std::size_t start) {
       AppendElided(out, shown, left_out, it == last);
     }
   }
-  out.push_back('}');
+  AppendChar(out, '}');
 }
 
 template <typename T, std::size_t... kIndex>
 void PrintTuple(std::string& out, [[maybe_unused]] const T& value,
                 [[maybe_unused]] std::size_t start,
                 std::index_sequence<kIndex...>) {
-  out.push_back('(');
-  ((out.append(kIndex == 0 ? "" : ", "),
+  AppendChar(out, '(');
+  ((AppendText(out, kIndex == 0 ? "" : ", "),
     Print(out, TupleElement<kIndex>(value), Quoting::kQuoted, start)),
    ...);
-  out.push_back(')');
+  AppendChar(out, ')');
 }
 
 // Appends the text form of `value`, with strings and characters read as
@@ -409,7 +437,7 @@ void Print(std::string& out, const T& value, Quoting quoting,
     if (quoting == Quoting::kQuoted) {
       AppendQuotedChar(out, value);
     } else {
-      out.push_back(value);
+      AppendChar(out, value);
     }
   } else if constexpr (kKind == Kind::kSigned) {
     AppendSigned(out, value);
@@ -433,9 +461,9 @@ void Print(std::string& out, const T& value, Quoting quoting,
       }
     }
     if (quoting == Quoting::kQuoted) {
-      AppendQuoted(out, std::string_view(value));
+      AppendQuoted(out, Text(value));
     } else {
-      out.append(std::string_view(value));
+      AppendText(out, Text(value));
     }
   } else if constexpr (kKind == Kind::kPointer) {
     AppendPointer(out, reinterpret_cast<const void*>(value));
@@ -459,11 +487,11 @@ void Print(std::string& out, const T& value, Quoting quoting,
     if (value.has_value()) {
       Print(out, *value, Quoting::kQuoted, start);
     } else {
-      out.append("nullopt");
+      AppendText(out, "nullopt");
     }
   } else if constexpr (kKind == Kind::kVariant) {
     if (value.valueless_by_exception()) {
-      out.append("(valueless)");
+      AppendText(out, "(valueless)");
     } else {
       visit(NestedPrinter{out, start}, value);
     }
@@ -475,7 +503,7 @@ void Print(std::string& out, const T& value, Quoting quoting,
     PrintTuple(out, value, start,
                std::make_index_sequence<std::tuple_size<U>::value>());
   } else {
-    out.append("{?}");
+    AppendText(out, "{?}");
   }
 }
 
@@ -489,7 +517,7 @@ void Print(std::string& out, const T& value, Quoting quoting,
 // A null C string still prints as (null).
 template <typename T>
 void AppendCheckValue(std::string& out, const T& value) {
-  Print(out, value, Quoting::kQuoted, out.size());
+  Print(out, value, Quoting::kQuoted, TextSize(out));
 }
 
 }  // namespace detail
@@ -498,30 +526,80 @@ void AppendCheckValue(std::string& out, const T& value) {
 // Compiles for any type: one without a text form appends {?}.
 template <typename T>
 void AppendValue(std::string& out, const T& value) {
-  detail::Print(out, value, detail::Quoting::kAsIs, out.size());
+  detail::Print(out, value, detail::Quoting::kAsIs, detail::TextSize(out));
 }
 
-// The text of `args` in their default forms, separated by single spaces and
-// ended by one line feed.
+namespace detail {
+
+// A value handed to the library for printing, with the function that prints
+// it; instantiated once per type, not per call.
+struct PrintedValue {
+  using Print = void (*)(std::string& out, const void* value);
+  const void* value;
+  Print print;
+};
+
+template <typename T>
+void PrintCheckValue(std::string& out, const void* value) {
+  AppendCheckValue(out, *static_cast<const T*>(value));
+}
+
+template <typename T>
+void PrintLogValue(std::string& out, const void* value) {
+  AppendValue(out, *static_cast<const T*>(value));
+}
+
+template <typename T>
+PrintedValue CheckValueOf(const T& value) {
+  return {&value, &PrintCheckValue<T>};
+}
+
+template <typename T>
+PrintedValue LogValueOf(const T& value) {
+  return {&value, &PrintLogValue<T>};
+}
+
+// Appends the `count` values in their default forms, separated by single
+// spaces and ended by one line feed.
+void AppendLine(std::string& out, const PrintedValue* values, int count);
+
+// std::string, named so that the templates below take its definition only
+// where they are used, from the file that uses them.
 template <typename... Args>
-std::string FormatLine(const Args&... args) {
-  std::string line;
-  bool first = true;
-  ((first ? void(first = false) : line.push_back(' '), AppendValue(line, args)),
-   ...);
-  line.push_back('\n');
+struct StringFor {
+  using Type = std::string;
+};
+
+}  // namespace detail
+
+// The text of `args` in their default forms, separated by single spaces and
+// ended by one line feed. Returns a std::string: <string> must be included
+// where it is called.
+template <typename... Args>
+typename detail::StringFor<Args...>::Type FormatLine(const Args&... args) {
+  typename detail::StringFor<Args...>::Type line;
+  const detail::PrintedValue values[] = {detail::LogValueOf(args)...,
+                                         {nullptr, nullptr}};
+  detail::AppendLine(line, values, static_cast<int>(sizeof...(Args)));
   return line;
 }
 
 // Writes `text` to standard output at once, in order with everything else
 // written through stdio. A failed write is ignored: printing is never the
 // reason a program stops.
-void WriteStandardOutput(std::string_view text);
+void WriteStandardOutput(Text text);
+
+namespace detail {
+// Writes AppendLine's text of the values to standard output.
+void PrintValuesLine(const PrintedValue* values, int count);
+}  // namespace detail
 
 // Prints FormatLine(args...) to standard output.
 template <typename... Args>
 void PrintLine(const Args&... args) {
-  WriteStandardOutput(FormatLine(args...));
+  const detail::PrintedValue values[] = {detail::LogValueOf(args)...,
+                                         {nullptr, nullptr}};
+  detail::PrintValuesLine(values, static_cast<int>(sizeof...(Args)));
 }
 
 }  // namespace harness

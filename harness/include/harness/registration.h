@@ -28,10 +28,9 @@
 #define HARNESS_REGISTRATION_H_
 
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 #include "harness/suite.h"
+#include "harness/text.h"
 
 namespace harness::detail {
 
@@ -44,25 +43,25 @@ class CaseRegistration {
 
 // The package path harness_add_suite passes from the build.
 struct BuildPackage {
-  std::string_view path;
+  Text path;
 };
 
 // Made only by HARNESS_PACKAGE and harness_add_suite, at namespace scope.
 class PackageRegistration {
  public:
-  PackageRegistration(std::string_view path, const char* file, int line);
+  PackageRegistration(Text path, const char* file, int line);
   explicit PackageRegistration(BuildPackage package);
 };
 
 // The `index`th of the type names `names`, as the preprocessor spells a
 // macro's arguments: split at the commas outside <>, () and [], white space
-// at either end dropped.
-std::string TypeName(std::string_view names, std::size_t index);
+// at either end dropped. A part of `names`.
+Text TypeName(Text names, std::size_t index);
 
 // Runs `body.operator()<T>` as a subtest named after T, for each of `Types`
 // in turn, whose names `names` spells.
 template <typename... Types, typename Body>
-void RunTyped(TestContext& t, std::string_view names, Body body) {
+void RunTyped(TestContext& t, Text names, Body body) {
   std::size_t index = 0;
   (static_cast<void>(t.Run(TypeName(names, index++),
                            [&body](TestContext& typed) {

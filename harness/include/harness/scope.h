@@ -36,8 +36,7 @@
 #ifndef HARNESS_SCOPE_H_
 #define HARNESS_SCOPE_H_
 
-#include <string>
-#include <utility>
+#include <iosfwd>
 
 #include "harness/context.h"
 #include "harness/print.h"
@@ -61,6 +60,8 @@ class [[nodiscard]] FailureScope {
  public:
   // Values, printed as Log prints them, on a line of their own.
   FailureScope(const Context& context, std::string text);
+  FailureScope(const Context& context, const detail::PrintedValue* values,
+               int count);
   // The call site the routine's failure entries are located at.
   FailureScope(const Context& context, Location caller);
   FailureScope(const FailureScope&) = delete;
@@ -70,14 +71,15 @@ class [[nodiscard]] FailureScope {
   // The library reads the scopes of a thread through these.
   const FailureScope* Outer() const { return outer_; }
   const Context* Owner() const { return context_; }
-  const std::string& Text() const { return text_; }
+  // The values' line; empty for a caller's location.
+  const std::string& Text() const;
   const Location& Caller() const { return caller_; }
   bool IsCaller() const { return caller_.file != nullptr; }
 
  private:
   const Context* context_;
   const FailureScope* outer_;
-  std::string text_;
+  std::string* text_;
   Location caller_;
 };
 
@@ -87,10 +89,9 @@ class [[nodiscard]] FailureScope {
 template <typename First, typename... Rest>
 FailureScope Scope(const Context& context, const First& first,
                    const Rest&... rest) {
-  std::string text;
-  AppendValue(text, first);
-  ((text.push_back(' '), AppendValue(text, rest)), ...);
-  return FailureScope(context, std::move(text));
+  const detail::PrintedValue values[] = {detail::LogValueOf(first),
+                                         detail::LogValueOf(rest)...};
+  return FailureScope(context, values, 1 + static_cast<int>(sizeof...(Rest)));
 }
 
 // A scope that locates the failure entries of `context`'s routine made on

@@ -20,14 +20,13 @@
 #ifndef HARNESS_SUITE_H_
 #define HARNESS_SUITE_H_
 
+#include <cstddef>
 #include <initializer_list>
-#include <span>
-#include <string_view>
-#include <utility>
-#include <vector>
 
 #include "harness/bench_context.h"
 #include "harness/test_context.h"
+#include "harness/text.h"
+#include "harness/view.h"
 
 namespace harness {
 
@@ -40,7 +39,7 @@ namespace detail {
 // Only the registration macros make one, from the routine's own name and
 // the place where it is registered.
 struct RoutineName {
-  std::string_view text;
+  Text text;
   const char* file = nullptr;
   int line = 0;
 };
@@ -49,7 +48,11 @@ struct RoutineName {
 // under: `display` with each white space character written as '_' and each
 // character that would not show escaped, as for a subtest's name. Kept for
 // the life of the process.
-std::string_view ReportedName(std::string_view display);
+Text ReportedName(Text display);
+
+// A copy of the `count` labels from `first`, kept for the life of the
+// process; null when there are none.
+const Text* KeptLabels(const Text* first, std::size_t count);
 }  // namespace detail
 
 // The labels of a test or benchmark, which -test.labels selects by and which
@@ -57,12 +60,15 @@ std::string_view ReportedName(std::string_view display);
 // each a run of letters, digits and "_.:-".
 class Labels {
  public:
-  Labels() : labels_() {}
-  Labels(std::initializer_list<std::string_view> labels) : labels_(labels) {}
-  std::span<const std::string_view> Names() const { return labels_; }
+  Labels() = default;
+  Labels(std::initializer_list<Text> labels)
+      : names_(detail::KeptLabels(labels.begin(), labels.size())),
+        count_(labels.size()) {}
+  View<const Text> Names() const { return View<const Text>(names_, count_); }
 
  private:
-  std::vector<std::string_view> labels_;
+  const Text* names_ = nullptr;
+  std::size_t count_ = 0;
 };
 
 // An entry of the registry: made only by HARNESS_TEST (and the case macros
@@ -75,7 +81,7 @@ struct Test {
   Test(detail::RoutineName routine, TestFunction f, Labels l = {})
       : name(routine.text),
         function(f),
-        labels(std::move(l)),
+        labels(l),
         file(routine.file),
         line(routine.line) {}
   Test(const Test&) = default;
@@ -84,10 +90,10 @@ struct Test {
        Labels l = {})
       : name(detail::ReportedName(display_name)),
         function(f),
-        labels(std::move(l)),
+        labels(l),
         file(routine.file),
         line(routine.line) {}
-  std::string_view name;
+  Text name;
   TestFunction function;
   Labels labels;
   const char* file;
@@ -99,12 +105,12 @@ struct Benchmark {
   Benchmark(detail::RoutineName routine, BenchmarkFunction f, Labels l = {})
       : name(routine.text),
         function(f),
-        labels(std::move(l)),
+        labels(l),
         file(routine.file),
         line(routine.line) {}
   Benchmark(const Benchmark&) = default;
   Benchmark& operator=(const Benchmark&) = default;
-  std::string_view name;
+  Text name;
   BenchmarkFunction function;
   Labels labels;
   const char* file;
@@ -144,7 +150,7 @@ class Suite {
  public:
   // Records the suite; at namespace scope only, since it must outlive the
   // run. The routines run in the order given here.
-  Suite(std::string_view package_path, std::initializer_list<Test> tests,
+  Suite(Text package_path, std::initializer_list<Test> tests,
         std::initializer_list<Benchmark> benchmarks = {},
         const char* file = __builtin_FILE(), int line = __builtin_LINE());
   Suite(const Suite&) = delete;
@@ -153,21 +159,21 @@ class Suite {
 
   // The package path the header and the reports name, the tests and the
   // benchmarks, as declared.
-  std::string_view PackagePath() const { return package_path_; }
-  std::span<const Test> Tests() const { return tests_; }
-  std::span<const Benchmark> Benchmarks() const { return benchmarks_; }
+  Text PackagePath() const { return package_path_; }
+  View<const Test> Tests() const { return tests_; }
+  View<const Benchmark> Benchmarks() const { return benchmarks_; }
 
  private:
   friend const Suite* detail::RegisteredSuite();
 
   // The registry of the HARNESS_*_CASE macros, which records nothing; takes
   // ownership of `entries`.
-  Suite(std::string_view package_path, detail::SuiteEntries* entries);
+  Suite(Text package_path, detail::SuiteEntries* entries);
 
-  std::string_view package_path_;
+  Text package_path_;
   detail::SuiteEntries* entries_;
-  std::span<const Test> tests_;
-  std::span<const Benchmark> benchmarks_;
+  View<const Test> tests_;
+  View<const Benchmark> benchmarks_;
   const char* file_ = nullptr;
   int line_ = 0;
 };

@@ -18,12 +18,12 @@
 
 #include <concepts>
 #include <cstddef>
-#include <string>
-#include <string_view>
+#include <iosfwd>
 #include <type_traits>
-#include <utility>
 
 #include "harness/context.h"
+#include "harness/light_utility.h"
+#include "harness/text.h"
 
 namespace harness {
 
@@ -109,9 +109,11 @@ class TestContext final : public Context {
   // another. All of them are removed with their contents after the
   // clean-ups. A directory that cannot be made ends the test as failed,
   // with the reason; one that cannot be removed fails it. The call site is
-  // taken by default; never pass it.
-  std::string TempDir(const char* file = __builtin_FILE(),
-                      int line = __builtin_LINE());
+  // taken by default; never pass it. The path converts to std::string,
+  // std::string_view and std::filesystem::path, and reads as one (see
+  // text.h).
+  OwnedText TempDir(const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE());
 
   // Sets the environment variable `name` to `value` for the rest of the test
   // and restores its earlier value, or its absence, when the test ends (as a
@@ -119,8 +121,8 @@ class TestContext final : public Context {
   // a parallel test or one of its subtests, whose environment is shared
   // with the tests beside it, ends the test as failed. The call site is
   // taken by default; never pass it.
-  void Setenv(std::string_view name, std::string_view value,
-              const char* file = __builtin_FILE(), int line = __builtin_LINE());
+  void Setenv(Text name, Text value, const char* file = __builtin_FILE(),
+              int line = __builtin_LINE());
 
   // Runs `routine` (any callable taking a TestContext&) as a subtest named
   // "<Name()>/<name>", on a thread of its own, and waits for it to end;
@@ -135,7 +137,7 @@ class TestContext final : public Context {
   // own, released when it ends.
   template <typename Routine>
   requires std::invocable<Routine&, TestContext&>
-  bool Run(std::string_view name, Routine&& routine) {
+  bool Run(Text name, Routine&& routine) {
     return RunSubtest(name, detail::MakeChildRoutine<TestContext>(
                                 std::forward<Routine>(routine)));
   }
@@ -147,8 +149,7 @@ class TestContext final : public Context {
   // Both take ownership of what they are given; a null clean-up is an empty
   // one.
   void AddCleanup(detail::CleanupRoutine* cleanup);
-  bool RunSubtest(std::string_view name,
-                  detail::ChildRoutine<TestContext>* routine);
+  bool RunSubtest(Text name, detail::ChildRoutine<TestContext>* routine);
 };
 
 }  // namespace harness

@@ -79,8 +79,10 @@ void ReportFailedApprox(Context& context, const CheckSite& site, CompareOp op,
 }
 
 void ReportFailedTextComparison(Context& context, const CheckSite& site,
-                                CompareOp op, std::string_view lhs,
-                                std::string_view rhs, const Extras* extras) {
+                                CompareOp op, Text lhs_text, Text rhs_text,
+                                const Extras* extras) {
+  const std::string_view lhs = lhs_text;
+  const std::string_view rhs = rhs_text;
   // A diff shows how two texts differ, which only a failed equality (or a
   // negated inequality) claims.
   const bool claims_equal = (op == CompareOp::kEq) != site.negated;
@@ -135,8 +137,9 @@ void ReportThrownMessage(Context& context, const CheckSite& site,
   Fail(context, site, text);
 }
 
-bool TextContains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
+bool TextContains(Text text, Text part) {
+  return std::string_view(text).find(std::string_view(part)) !=
+         std::string_view::npos;
 }
 
 void EndAfterFailedCheck(Context& context) { context.FailNow(); }

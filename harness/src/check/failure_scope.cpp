@@ -26,17 +26,47 @@ void AppendAt(std::string& message, const char* file, int line) {
 FailureScope::FailureScope(const Context& context, std::string text)
     : context_(&context),
       outer_(innermost_scope),
-      text_(std::move(text)),
+      text_(new std::string(std::move(text))),
       caller_{nullptr, 0} {
   innermost_scope = this;
 }
 
-FailureScope::FailureScope(const Context& context, Location caller)
-    : context_(&context), outer_(innermost_scope), text_(), caller_(caller) {
+FailureScope::FailureScope(const Context& context,
+                           const detail::PrintedValue* values, int count)
+    : context_(&context),
+      outer_(innermost_scope),
+      text_(new std::string()),
+      caller_{nullptr, 0} {
+  detail::AppendLine(*text_, values, count);
+  // The values' line ends where the entry's next line starts.
+  text_->pop_back();
   innermost_scope = this;
 }
 
-FailureScope::~FailureScope() { innermost_scope = outer_; }
+FailureScope::FailureScope(const Context& context, Location caller)
+    : context_(&context),
+      outer_(innermost_scope),
+      text_(nullptr),
+      caller_(caller) {
+  innermost_scope = this;
+}
+
+FailureScope::~FailureScope() {
+  innermost_scope = outer_;
+  delete text_;
+}
+
+const std::string& FailureScope::Text() const {
+  static const std::string kNone;
+  return text_ != nullptr ? *text_ : kNone;
+}
+
+void Context::AddFailureLog(const detail::PrintedValue* values, int count,
+                            const char* file, int line) {
+  std::string message;
+  detail::AppendLine(message, values, count);
+  AddFailureLog(std::move(message), file, line);
+}
 
 void Context::AddFailureLog(std::string message, const char* file, int line) {
   std::vector<const FailureScope*> scopes;

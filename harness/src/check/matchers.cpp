@@ -36,8 +36,9 @@ bool PerfectMatching(const bool* fits, std::size_t n) {
   return true;
 }
 
-bool TextMatchesRegex(std::string_view text, std::string_view pattern,
-                      bool whole) {
+bool TextMatchesRegex(Text text_in, Text pattern_in, bool whole) {
+  const std::string_view text = text_in;
+  const std::string_view pattern = pattern_in;
   RE2::Options options;
   options.set_log_errors(false);
   const RE2 regex(pattern, options);
@@ -74,11 +75,11 @@ void AffixMatcher::DescribeNegationTo(std::string& out) const {
 }
 
 void RegexMatcher::DescribeTo(std::string& out) const {
-  detail::AppendRegex(out, pattern_, whole_, false);
+  detail::AppendRegex(out, std::string(pattern_), whole_, false);
 }
 
 void RegexMatcher::DescribeNegationTo(std::string& out) const {
-  detail::AppendRegex(out, pattern_, whole_, true);
+  detail::AppendRegex(out, std::string(pattern_), whole_, true);
 }
 
 }  // namespace harness

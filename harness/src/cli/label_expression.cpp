@@ -114,8 +114,12 @@ bool LabelExpression::Matches(std::span<const std::string_view> labels) const {
   return Evaluate(root_, labels);
 }
 
-bool LabelExpression::Evaluate(int index,
-                               std::span<const std::string_view> labels) const {
+bool LabelExpression::Matches(std::span<const Text> labels) const {
+  return Evaluate(root_, labels);
+}
+
+template <typename Label>
+bool LabelExpression::Evaluate(int index, std::span<const Label> labels) const {
   const Node& node = nodes_[static_cast<std::size_t>(index)];
   switch (node.kind) {
     case Kind::kLabel:

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/text.h"
+
 namespace harness::detail {
 
 // Whether `text` is a label: a non-empty run of letters, digits and "_.:-".
@@ -30,6 +32,7 @@ class LabelExpression {
 
   // Whether an entry with `labels` satisfies the expression.
   bool Matches(std::span<const std::string_view> labels) const;
+  bool Matches(std::span<const Text> labels) const;
 
  private:
   enum class Kind { kLabel, kNot, kAnd, kOr };
@@ -41,7 +44,8 @@ class LabelExpression {
   };
   class Parser;
 
-  bool Evaluate(int node, std::span<const std::string_view> labels) const;
+  template <typename Label>
+  bool Evaluate(int node, std::span<const Label> labels) const;
 
   std::vector<Node> nodes_;
   int root_ = -1;

@@ -39,6 +39,11 @@ struct Selection {
     return Selects(name) &&
            (labels == nullptr || labels->Matches(entry_labels));
   }
+  bool SelectsEntry(std::string_view name,
+                    std::span<const Text> entry_labels) const {
+    return Selects(name) &&
+           (labels == nullptr || labels->Matches(entry_labels));
+  }
 };
 
 }  // namespace harness::detail

@@ -154,8 +154,9 @@ void AppendRange(std::string& out, std::size_t first, std::size_t count) {
 
 }  // namespace
 
-void AppendLineDiff(std::string& out, std::string_view lhs,
-                    std::string_view rhs) {
+void AppendLineDiff(std::string& out, Text lhs_text, Text rhs_text) {
+  const std::string_view lhs = lhs_text;
+  const std::string_view rhs = rhs_text;
   if (lhs == rhs) return;
   const std::vector<std::string_view> a = SplitLines(lhs);
   const std::vector<std::string_view> b = SplitLines(rhs);

@@ -218,7 +218,7 @@ bool PipeSignalPending() {
 
 }  // namespace
 
-void WriteStandardOutput(std::string_view text) {
+void WriteStandardOutput(Text text) {
   // A write to a pipe whose reader has gone raises SIGPIPE, which would end
   // the process by default. The process's disposition belongs to the program,
   // so instead SIGPIPE is blocked for this thread during the write, and a

@@ -161,7 +161,8 @@ std::string EscapeUnseen(std::string_view text) {
   return out;
 }
 
-void AppendQuoted(std::string& out, std::string_view text) {
+void AppendQuoted(std::string& out, Text quoted) {
+  const std::string_view text = quoted;
   const std::size_t shown = Utf8Prefix(text, kMaxQuotedText);
   out += '"';
   AppendEscaped(out, text.substr(0, shown), '"');

@@ -13,11 +13,16 @@
 #ifndef HARNESS_SRC_JSON_WRITER_H_
 #define HARNESS_SRC_JSON_WRITER_H_
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "harness/text.h"
+#include "harness/view.h"
 
 namespace harness::detail {
 
@@ -54,6 +59,11 @@ class JsonObject {
   // "labels":["a","b"].
   JsonObject& Strings(std::string_view key,
                       std::span<const std::string_view> values);
+  template <std::same_as<Text> T>
+  JsonObject& Strings(std::string_view key, View<const T> values) {
+    const std::vector<std::string_view> views(values.begin(), values.end());
+    return Strings(key, std::span<const std::string_view>(views));
+  }
 
   // A member whose value is an object, filled by `fill` with members of its
   // own: Object("metrics", [](JsonObject& m) { m.Number("x/op", 1); })

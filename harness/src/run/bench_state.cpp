@@ -269,8 +269,9 @@ void BenchContext::SetBytes(std::int64_t bytes) {
 }
 void BenchContext::SetParallelism(int p) { bench_state_.SetParallelism(p); }
 
-void BenchContext::ReportMetric(double value, std::string_view unit,
-                                const char* file, int line) {
+void BenchContext::ReportMetric(double value, Text unit_text, const char* file,
+                                int line) {
+  const std::string_view unit = unit_text;
   if (!detail::ValidMetricUnit(unit)) {
     Error(detail::Located("ReportMetric: invalid unit " + detail::Quote(unit) +
                               ": a unit must be non-empty and hold no white "
@@ -306,10 +307,10 @@ void BenchContext::RunParallelBody(detail::ParallelBody body) {
       });
 }
 
-bool BenchContext::RunChild(std::string_view name,
+bool BenchContext::RunChild(Text name,
                             detail::ChildRoutine<BenchContext>* routine) {
   std::unique_ptr<detail::ChildRoutine<BenchContext>> owned(routine);
-  return bench_state_.RunChild(name, std::move(owned));
+  return bench_state_.RunChild(std::string_view(name), std::move(owned));
 }
 
 }  // namespace harness

@@ -133,9 +133,9 @@ CaseRegistration::CaseRegistration(const Benchmark& benchmark) {
       {benchmark, {benchmark.file, benchmark.line}});
 }
 
-PackageRegistration::PackageRegistration(std::string_view path,
-                                         const char* file, int line) {
-  Collected().packages.push_back({path, {file, line}});
+PackageRegistration::PackageRegistration(Text path, const char* file,
+                                         int line) {
+  Collected().packages.push_back({std::string_view(path), {file, line}});
 }
 
 PackageRegistration::PackageRegistration(BuildPackage package) {
@@ -144,10 +144,17 @@ PackageRegistration::PackageRegistration(BuildPackage package) {
 
 const Declarations& CollectedDeclarations() { return Collected(); }
 
-std::string_view ReportedName(std::string_view display) {
+Text ReportedName(Text display) {
   // A deque, so that a name already handed out never moves.
   static std::deque<std::string> names;
   return names.emplace_back(SafeName(display));
+}
+
+const Text* KeptLabels(const Text* first, std::size_t count) {
+  if (count == 0) return nullptr;
+  // Blocks of their own, so that labels already handed out never move.
+  static std::deque<std::vector<Text>> kept;
+  return kept.emplace_back(first, first + count).data();
 }
 
 std::string Describe(SourcePlace place) {

@@ -126,6 +126,13 @@ std::unique_ptr<PreparedText> RunState::TakeLogText() {
 
 }  // namespace detail
 
+void Context::AddLog(const detail::PrintedValue* values, int count,
+                     const char* file, int line) {
+  std::string message;
+  detail::AppendLine(message, values, count);
+  AddLog(std::move(message), file, line);
+}
+
 void Context::AddLog(std::string message, const char* file, int line) {
   if (const detail::ContextLink::Call call(link_); call) {
     call->AddLog(message, file, line);
@@ -163,6 +170,6 @@ void Context::SkipNow() {
 
 bool Context::Failed() const { return link_.Failed(); }
 bool Context::Skipped() const { return link_.Skipped(); }
-std::string_view Context::Name() const { return link_.Name(); }
+Text Context::Name() const { return link_.Name(); }
 
 }  // namespace harness

@@ -88,7 +88,7 @@ const Suite* RegisteredSuite() {
 
 }  // namespace detail
 
-Suite::Suite(std::string_view package_path, std::initializer_list<Test> tests,
+Suite::Suite(Text package_path, std::initializer_list<Test> tests,
              std::initializer_list<Benchmark> benchmarks, const char* file,
              int line)
     : Suite(package_path, new detail::SuiteEntries{tests, benchmarks}) {
@@ -103,11 +103,11 @@ Suite::Suite(std::string_view package_path, std::initializer_list<Test> tests,
   }
 }
 
-Suite::Suite(std::string_view package_path, detail::SuiteEntries* entries)
+Suite::Suite(Text package_path, detail::SuiteEntries* entries)
     : package_path_(package_path),
       entries_(entries),
-      tests_(entries->tests),
-      benchmarks_(entries->benchmarks) {}
+      tests_(entries->tests.data(), entries->tests.size()),
+      benchmarks_(entries->benchmarks.data(), entries->benchmarks.size()) {}
 
 Suite::~Suite() { delete entries_; }
 

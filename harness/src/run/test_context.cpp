@@ -54,7 +54,7 @@ void TestContext::AddCleanup(detail::CleanupRoutine* cleanup) {
   });
 }
 
-std::string TestContext::TempDir(const char* file, int line) {
+OwnedText TestContext::TempDir(const char* file, int line) {
   const detail::ContextLink::Call call(Link());
   detail::TestState* const test_state = StateFor(call, Link(), "TempDir");
   if (test_state == nullptr) return {};
@@ -62,11 +62,13 @@ std::string TestContext::TempDir(const char* file, int line) {
   std::optional<std::string> dir =
       test_state->Resources().MakeTempDir(file, line, error);
   if (!dir) Fatal(detail::Located("TempDir: " + error, file, line));
-  return *std::move(dir);
+  return OwnedText(*dir);
 }
 
-void TestContext::Setenv(std::string_view name, std::string_view value,
-                         const char* file, int line) {
+void TestContext::Setenv(Text name_text, Text value_text, const char* file,
+                         int line) {
+  const std::string_view name = name_text;
+  const std::string_view value = value_text;
   const detail::ContextLink::Call call(Link());
   detail::TestState* const test_state = StateFor(call, Link(), "Setenv");
   if (test_state == nullptr) return;

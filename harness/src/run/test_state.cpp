@@ -43,8 +43,9 @@ int TestState::PassDeathCheck(const char* file, int line) {
 
 TestContext::TestContext(detail::TestState& state) : Context(state.Link()) {}
 
-bool TestContext::RunSubtest(std::string_view name,
+bool TestContext::RunSubtest(Text name_text,
                              detail::ChildRoutine<TestContext>* routine) {
+  const std::string_view name = name_text;
   std::unique_ptr<detail::ChildRoutine<TestContext>> owned(routine);
   const detail::ContextLink::Call call(Link());
   if (!call) {

@@ -12,7 +12,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 }  // namespace
 
-std::string TypeName(std::string_view names, std::size_t index) {
+Text TypeName(Text names, std::size_t index) {
   std::size_t start = 0;
   int depth = 0;
   for (std::size_t i = 0; i <= names.size(); ++i) {
@@ -24,7 +24,7 @@ std::string TypeName(std::string_view names, std::size_t index) {
       std::size_t end = i;
       while (start < end && IsBlank(names[start])) ++start;
       while (end > start && IsBlank(names[end - 1])) --end;
-      return std::string(names.substr(start, end - start));
+      return names.substr(start, end - start);
     }
     start = i + 1;
   }
