@@ -23,6 +23,14 @@ owners_text() {
   awk '/^ *--- [A-Z]+: / { name = $3 }
        /^ *[^ -][^:]*:[0-9]+: from / { sub(/^ *[^:]*:[0-9]+: /, ""); print name "|" $0 }' "$1"
 }
+# A verbose report's: each entry, indented by its routine's depth, goes to
+# the routine of that depth whose "=== RUN" or "=== CONT" line came last.
+owners_verbose() {
+  awk '/^=== (RUN|CONT) / { n = split($3, parts, "/"); names[n] = $3 }
+       /^ *[^ =-][^:]*:[0-9]+: from / {
+         match($0, /^ */); depth = RLENGTH / 4
+         sub(/^ *[^:]*:[0-9]+: /, ""); print names[depth] "|" $0 }' "$1"
+}
 owners_annotations() {
   sed -nE 's/^::error [^:]*title=([^:]*)::(from .*)$/\1|\2/p' "$1" |
     sed 's/%2F/\//g'
@@ -84,36 +92,69 @@ case $case_name in
         ((failed)) && break 2
       done
     done ;;
-  abrupt-ends)
+  abrupt-ends | abrupt-ends-isolated)
     # The run ends while two parallel tests, and two parallel subtests of one
     # of them, are in flight: by a crash, exit, -test.timeout or SIGTERM,
-    # each 5 times, with the text or the JSON report and the JUnit file.
-    # Every report fails every one of them, with its log so far.
+    # each 6 times, with the text, verbose or JSON report, the annotations
+    # and the JUnit file. Every report fails every one of them, with its log
+    # so far. Isolated, a crash or exit ends only TestInFlight's child,
+    # whose routines fail for how it ended, and the run is then stopped by
+    # SIGTERM, which fails TestInFlightSibling; the reason goes to the
+    # routines that were running, with nothing running inside them.
     names=(TestInFlight TestInFlight/ender TestInFlight/sleeper
            TestInFlightSibling)
+    leaves=(TestInFlight/ender TestInFlight/sleeper TestInFlightSibling)
     ends=(segv exit timeout sigterm)
-    for run in $(seq 20); do
+    kinds=(text verbose json)
+    isolated=
+    [[ $case_name == abrupt-ends-isolated ]] && isolated=1
+    for run in $(seq 24); do
       end=${ends[(run - 1) % 4]}
-      stdout=text
-      (((run - 1) / 4 % 2)) && stdout=json
+      stdout=${kinds[(run - 1) / 4 % 3]}
       dir=$work/dir.$run
       mkdir "$dir"
-      args=(-test.run='^TestInFlight' -test.junit="$work/report.xml")
+      args=(-test.run='^TestInFlight' -test.junit="$work/report.xml"
+            -test.annotate=github)
+      [[ $stdout == verbose ]] && args+=(-test.v)
       [[ $stdout == json ]] && args+=(-test.v=json)
+      [[ $isolated ]] && args+=(-test.isolate -test.procs=4)
+      # Each routine's reason, as a pattern of its JUnit failure's message;
+      # none for one that only fails.
+      declare -A reasons=()
+      limit=3s
+      [[ $isolated ]] && limit=5s
       case $end in
         segv) status=2 reason='^fatal signal SIGSEGV' ;;
         exit) status=1 reason='^the process exited' ;;
-        timeout) status=2 reason='^tests timed out after 3s$'
-          args+=(-test.timeout=3s) ;;
+        timeout) status=2 reason="^tests timed out after $limit\$"
+          args+=(-test.timeout=$limit) ;;
         sigterm) status=143 reason='^signal SIGTERM' ;;
       esac
+      for name in "${names[@]}"; do reasons[$name]=$reason; done
+      if [[ $isolated && ($end == segv || $end == exit) ]]; then
+        status=143
+        reasons[TestInFlight/ender]='process ended: signal SIGSEGV'
+        [[ $end == exit ]] &&
+          reasons[TestInFlight/ender]='process ended: exit status 3 before'
+        reasons[TestInFlight/sleeper]=${reasons[TestInFlight/ender]}
+        reasons[TestInFlightSibling]='^signal SIGTERM'
+      fi
+      [[ $isolated ]] && reasons[TestInFlight]=
       ORVANE_INFLIGHT_DIR=$dir ORVANE_INFLIGHT_PARTIES=3 \
-        ORVANE_INFLIGHT_END=$end "$exe" "${args[@]}" \
-        >"$work/out" 2>"$work/err" &
+        ORVANE_INFLIGHT_END=$end ORVANE_INFLIGHT_DRAINED=$isolated \
+        "$exe" "${args[@]}" >"$work/out" 2>"$work/err" &
       pid=$!
       if [[ $end == sigterm ]]; then
         for _ in $(seq 300); do
           (($(ls "$dir" | wc -l) == 4)) && break
+          sleep 0.1
+        done
+        kill -TERM "$pid"
+      elif [[ $isolated && $end != timeout ]]; then
+        # Once TestInFlight's child has died and the report has its end.
+        for _ in $(seq 300); do
+          grep -qE '^--- FAIL: TestInFlight \(|"action":"end","test":"TestInFlight",' \
+            "$work/out" && break
           sleep 0.1
         done
         kill -TERM "$pid"
@@ -124,35 +165,58 @@ case $case_name in
       ((got == status)) || problem "$at: exit status $got, want $status"
       for name in "${names[@]}"; do
         testcase="//testcase[@name='$name']"
-        [[ $(xmllint --xpath "string($testcase/failure/@message)" \
-               "$work/report.xml" 2>/dev/null) =~ $reason ]] ||
-          problem "$at: junit: $name has no failure for the reason"
+        failure=$(xmllint --xpath "string($testcase/failure/@message)" \
+                    "$work/report.xml" 2>/dev/null)
+        if [[ ${reasons[$name]} ]]; then
+          [[ $failure =~ ${reasons[$name]} ]] ||
+            problem "$at: junit: $name has no failure for the reason"
+        else
+          xmllint --xpath "boolean($testcase/failure)" "$work/report.xml" \
+              2>/dev/null | grep -q true ||
+            problem "$at: junit: $name has no failure"
+        fi
         xmllint --xpath "string($testcase/failure)" "$work/report.xml" \
             2>/dev/null | grep -q ": from $name\$" ||
           problem "$at: junit: $name has no log"
       done
-      if [[ $stdout == text ]]; then
-        owners_text "$work/out" >"$work/text"
-        check_owners "$at: text" "$work/text" "${names[@]}"
-        for name in "${names[@]}"; do
-          grep -qE "^ *--- FAIL: $name \(" "$work/out" ||
-            problem "$at: text: no FAIL line for $name"
-        done
-        [[ $(tail -n 1 "$work/out") == FAIL ]] || problem "$at: text: no verdict"
-      else
-        jq -s -e -L "$here/../json" 'include "events"; map(valid) | well_ordered' \
-          "$work/out" >/dev/null 2>"$work/jq.err" ||
-          problem "$at: json: $(head -c 300 "$work/jq.err")"
-        for name in "${names[@]}"; do
-          jq -e --arg name "$name" -s 'any(.[]; .action == "log" and
-              .test == $name and (.message | endswith("from " + $name)))
-            and any(.[]; .action == "end" and .test == $name and
-              .outcome == "fail")' "$work/out" >/dev/null ||
-            problem "$at: json: $name lacks its log or its failing end"
-        done
-        jq -e -s '.[-1].action == "verdict" and .[-1].outcome == "fail"' \
-          "$work/out" >/dev/null || problem "$at: json: no failing verdict"
-      fi
+      owners_annotations "$work/err" >"$work/annotations"
+      check_owners "$at: annotations" "$work/annotations" "${names[@]}"
+      case $stdout in
+        text | verbose)
+          if [[ $stdout == text ]]; then
+            owners_text "$work/out" >"$work/text"
+          else
+            owners_verbose "$work/out" >"$work/text"
+          fi
+          check_owners "$at: $stdout" "$work/text" "${names[@]}"
+          for name in "${names[@]}"; do
+            grep -qE "^ *--- FAIL: $name \(" "$work/out" ||
+              problem "$at: $stdout: no FAIL line for $name"
+          done
+          [[ $(tail -n 1 "$work/out") == FAIL ]] ||
+            problem "$at: $stdout: no verdict" ;;
+        json)
+          jq -s -e -L "$here/../json" 'include "events"; map(valid) | well_ordered' \
+            "$work/out" >/dev/null 2>"$work/jq.err" ||
+            problem "$at: json: $(head -c 300 "$work/jq.err")"
+          for name in "${names[@]}"; do
+            jq -e --arg name "$name" -s 'any(.[]; .action == "log" and
+                .test == $name and (.message | endswith("from " + $name)))
+              and any(.[]; .action == "end" and .test == $name and
+                .outcome == "fail")' "$work/out" >/dev/null ||
+              problem "$at: json: $name lacks its log or its failing end"
+          done
+          if [[ $isolated ]]; then
+            for name in "${leaves[@]}"; do
+              jq -e --arg name "$name" --arg reason "${reasons[$name]}" -s \
+                  'any(.[]; .action == "log" and .test == $name and
+                     (.message | test($reason)))' "$work/out" >/dev/null ||
+                problem "$at: json: $name lacks the reason"
+            done
+          fi
+          jq -e -s '.[-1].action == "verdict" and .[-1].outcome == "fail"' \
+            "$work/out" >/dev/null || problem "$at: json: no failing verdict" ;;
+      esac
       if [[ $end == timeout ]]; then
         for name in TestInFlight TestInFlightSibling; do
           grep -qE "^testing: $name was running for " "$work/err" ||

@@ -10,9 +10,13 @@
 // routines (itself among them) have each left a file in
 // ORVANE_INFLIGHT_DIR, which they do once they have logged: so in process
 // and across the children of an isolated run, all are in flight when it
-// ends. TestInFlight's parent leaves the file "parent" once its own entry
-// is made.
+// ends. With ORVANE_INFLIGHT_DRAINED set, a routine of an isolated run's
+// child leaves its file only once its parent has read what it logged, the
+// pipe to the parent being empty, so that a case may signal the parent as
+// soon as the files are there. TestInFlight's parent leaves the file
+// "parent" once its own entry is made.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,9 +44,20 @@ std::string Setting(const char* name) {
   return value == nullptr ? "" : value;
 }
 
+// With ORVANE_INFLIGHT_DRAINED, waits until the pipe on standard output is
+// empty (a generous bound aside).
+void WaitUntilDrained() {
+  if (Setting("ORVANE_INFLIGHT_DRAINED").empty()) return;
+  for (int unread = 1, i = 0; unread > 0 && i < 30000; ++i) {
+    if (ioctl(STDOUT_FILENO, FIONREAD, &unread) != 0) return;
+    if (unread > 0) std::this_thread::sleep_for(1ms);
+  }
+}
+
 // Leaves this routine's file, named after it, then waits until `parties`
 // files are there (a generous bound aside).
 void Arrive(harness::TestContext& t, int parties) {
+  WaitUntilDrained();
   const std::filesystem::path dir = Setting("ORVANE_INFLIGHT_DIR");
   std::string file = std::string(t.Name());
   for (char& c : file) c = c == '/' ? '.' : c;
@@ -112,6 +127,7 @@ HARNESS_TEST_CASE(TestInFlight) {
     Hang();
   });
   t.Log("from", t.Name());
+  WaitUntilDrained();
   const std::filesystem::path dir = Setting("ORVANE_INFLIGHT_DIR");
   close(open((dir / "parent").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
 }

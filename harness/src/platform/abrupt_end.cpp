@@ -31,6 +31,12 @@ std::atomic<bool> stdout_captured{false};
 std::atomic<pid_t> run_process{0};  // the process that opened the run
 std::atomic<bool> left_run{false};
 std::atomic<std::int64_t> end_deadline{kNoDeadline};
+// The threads in an EndWaitsForSection, and whether the calling one is.
+std::atomic<int> sections{0};
+thread_local int in_section = 0;
+
+// The longest an end waits for a section to be left.
+constexpr std::int64_t kLongestWaitForSection = 1'000'000'000;
 
 void WriteError(std::string_view text) {
   while (!text.empty()) {
@@ -129,6 +135,27 @@ void ParkIfEnding() {
 DeferParking::DeferParking() { ++parking_deferred; }
 DeferParking::~DeferParking() { --parking_deferred; }
 
+EndWaitsForSection::EndWaitsForSection() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop, &saved_mask_);
+  ++in_section;
+  // Sequentially consistent, against the end's setting `ending` before it
+  // reads `sections`: either the end waits for this section, or this thread
+  // sees the end and stops before it changes anything.
+  sections.fetch_add(1);
+  ParkIfEnding();
+}
+
+EndWaitsForSection::~EndWaitsForSection() {
+  sections.fetch_sub(1);
+  --in_section;
+  ParkIfEnding();
+  pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
+}
+
 void EndRun(const AbruptEnd& end, std::string_view message, int status) {
   // A second end (another thread crashing, the timeout striking meanwhile)
   // waits for the first one to end the process.
@@ -145,6 +172,9 @@ void EndRun(const AbruptEnd& end, std::string_view message, int status) {
   if (!stdout_captured.load()) {
     WriteAtEnd(STDOUT_FILENO, TakePendingStandardOutput());
   }
+  // The sections of other threads, not one the end may have begun in.
+  WaitWhile([] { return sections.load() > in_section; },
+            kLongestWaitForSection);
   RunFinishHooks(end);
   WriteError(message);
   if (status >= 0) ExitNow(status);

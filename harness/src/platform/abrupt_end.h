@@ -20,6 +20,8 @@
 #ifndef HARNESS_SRC_PLATFORM_ABRUPT_END_H_
 #define HARNESS_SRC_PLATFORM_ABRUPT_END_H_
 
+#include <signal.h>
+
 #include <cstdint>
 #include <string_view>
 
@@ -122,6 +124,24 @@ class DeferParking {
   DeferParking(const DeferParking&) = delete;
   DeferParking& operator=(const DeferParking&) = delete;
   ~DeferParking();
+};
+
+// While in scope, the calling thread is making what the last words will
+// read, such as the state of the routines in flight that it learns from a
+// child process: an end that begins meanwhile on another thread waits for
+// it to leave (bounded, as the other waits of an end) before the finish
+// hooks run, and the thread stops as it leaves. SIGTERM and SIGINT are
+// blocked on the thread meanwhile, so that an end they cause comes after
+// the section, or runs on another thread that waits for it.
+class EndWaitsForSection {
+ public:
+  EndWaitsForSection();
+  EndWaitsForSection(const EndWaitsForSection&) = delete;
+  EndWaitsForSection& operator=(const EndWaitsForSection&) = delete;
+  ~EndWaitsForSection();
+
+ private:
+  sigset_t saved_mask_;
 };
 
 // Bounds the waits of an end: a CLOCK_MONOTONIC time in nanoseconds, or

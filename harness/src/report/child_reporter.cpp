@@ -86,14 +86,34 @@ std::optional<ChildEvent> DecodeResult(std::span<const std::string> pairs) {
   return event;
 }
 
+// Set on the thread that hands a recording on to the report, while it does.
+thread_local bool handing_on_recording = false;
+
+constexpr std::string_view kEarly = "early";
+constexpr std::string_view kLate = "late";
+
 }  // namespace
 
 ChildReporter::ChildReporter(std::string_view token)
-    : marker_(ChildStreamMarker(token)) {}
+    : marker_(ChildStreamMarker(token)),
+      early_records_(false),
+      early_(new ChildReporter(token, /*early=*/true)) {}
+
+ChildReporter::ChildReporter(std::string_view token, bool early)
+    : marker_(ChildStreamMarker(token)), early_records_(early) {}
+
+void ChildReporter::RecordingBegins() { handing_on_recording = true; }
+void ChildReporter::RecordingEnds() { handing_on_recording = false; }
 
 void ChildReporter::Write(
     std::string_view action,
     std::initializer_list<std::string_view> fields) const {
+  if (early_records_ || handing_on_recording) {
+    std::string timed(early_records_ ? kEarly : kLate);
+    timed.append(action);
+    WriteReport(ChildRecord(marker_, timed, fields));
+    return;
+  }
   WriteReport(ChildRecord(marker_, action, fields));
 }
 
@@ -191,8 +211,21 @@ bool DecodeRoutine(const std::vector<std::string>& fields, std::size_t at,
 std::optional<ChildEvent> ChildEvent::Decode(
     const ChildStreamReader::Item& record) {
   const std::vector<std::string>& f = record.fields;
-  const std::string& action = record.action;
+  std::string_view action = record.action;
   ChildEvent event;
+  if (action.starts_with(kEarly)) {
+    event.timing = Timing::kEarly;
+    action.remove_prefix(kEarly.size());
+  } else if (action.starts_with(kLate)) {
+    event.timing = Timing::kLate;
+    action.remove_prefix(kLate.size());
+  }
+  // A recording holds a test's events and log entries only.
+  if (event.timing != Timing::kInOrder && action != "start" &&
+      action != "pause" && action != "cont" && action != "log" &&
+      action != "end") {
+    return std::nullopt;
+  }
   if (action == "start" && f.size() == 5 &&
       (f[0] == "test" || f[0] == "benchmark") && DecodeRoutine(f, 1, event)) {
     event.kind = Kind::kStart;

@@ -26,11 +26,19 @@
 // Which registered benchmarks were selected, the parent knows itself. Log
 // entries are always sent as they are made, so the parent decides whether
 // its own report shows them at once or keeps them.
+//
+// A parallel test's events reach the report when it ends (event_sink.h),
+// which for a child that dies first would be never; so each recorded event
+// is also written as it is made, its action prefixed "early", and the
+// parent learns from those what runs and what it logged; when the recording
+// is handed on, its events come once more, prefixed "late", for the parent
+// to report in order.
 #ifndef HARNESS_SRC_REPORT_CHILD_REPORTER_H_
 #define HARNESS_SRC_REPORT_CHILD_REPORTER_H_
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +57,9 @@ class ChildReporter final : public Reporter, private LogSink {
   explicit ChildReporter(std::string_view token);
 
   LogSink* LiveLog() override;
+  Reporter* AsMade() override { return early_.get(); }
+  void RecordingBegins() override;
+  void RecordingEnds() override;
   void TestStarted(const RoutineStart& start) override;
   void TestEnded(const RoutineEnd& end) override;
   void TestPaused(const RoutineStart& start) override;
@@ -66,7 +77,12 @@ class ChildReporter final : public Reporter, private LogSink {
              std::initializer_list<std::string_view> fields) const;
   void WriteEnd(const RoutineEnd& end) const;
 
+  // The facet that writes the early records, which has none of its own.
+  ChildReporter(std::string_view token, bool early);
+
   const std::string marker_;
+  const bool early_records_;
+  const std::unique_ptr<ChildReporter> early_;
 };
 
 // One record of a child's report, read back.
@@ -83,12 +99,18 @@ struct ChildEvent {
     kVerdict
   };
 
+  // When the child wrote it: as it happened and in the report's order
+  // (kInOrder), or, for a parallel test's recording, as it happened (kEarly)
+  // and again in the report's order (kLate).
+  enum class Timing { kInOrder, kEarly, kLate };
+
   // The event of `record`, or nullopt when it is not a record of this
   // vocabulary (an unknown action, missing or malformed fields).
   static std::optional<ChildEvent> Decode(
       const ChildStreamReader::Item& record);
 
   Kind kind = Kind::kStart;
+  Timing timing = Timing::kInOrder;
   // The routine of every kind but kVerdict (kBenchmark: no procs).
   std::string name;
   std::int64_t procs = 1;

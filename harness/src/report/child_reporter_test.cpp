@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_stream.h"
@@ -188,6 +190,55 @@ TEST(ChildReporterTest, EveryEventReadsBackAsWritten) {
   EXPECT_FALSE(events[14].passed);
 }
 
+// A parallel test's recording: each event as it is made, through AsMade,
+// then again as the recording is handed on; events outside a recording
+// handed on are in order, on other threads too.
+TEST(ChildReporterTest, RecordedEventsComeEarlyAndLate) {
+  using Timing = ChildEvent::Timing;
+  ChildReporter reporter(kToken);
+  Reporter& early = *reporter.AsMade();
+  const RoutineStart start{.name = "TestP/x", .parent = "TestP", .depth = 1};
+  const LogEntry entry{.routine = "TestP/x", .depth = 1, .message = "m\n"};
+  const RoutineEnd end{.name = "TestP/x", .log = "", .depth = 1};
+  const std::string stream = WrittenBy([&] {
+    early.TestStarted(start);
+    early.LiveLog()->Add(entry);
+    early.TestPaused(start);
+    early.TestContinued(start);
+    early.TestEnded(end);
+    reporter.RecordingBegins();
+    std::thread([&] { reporter.LiveLog()->Add(entry); }).join();
+    reporter.TestStarted(start);
+    reporter.LiveLog()->Add(entry);
+    reporter.TestPaused(start);
+    reporter.TestContinued(start);
+    reporter.TestEnded(end);
+    reporter.RecordingEnds();
+    reporter.TestEnded(end);
+  });
+  const struct {
+    Kind kind;
+    Timing timing;
+  } want[] = {
+      {Kind::kStart, Timing::kEarly}, {Kind::kLog, Timing::kEarly},
+      {Kind::kPause, Timing::kEarly}, {Kind::kContinue, Timing::kEarly},
+      {Kind::kEnd, Timing::kEarly},   {Kind::kLog, Timing::kInOrder},
+      {Kind::kStart, Timing::kLate},  {Kind::kLog, Timing::kLate},
+      {Kind::kPause, Timing::kLate},  {Kind::kContinue, Timing::kLate},
+      {Kind::kEnd, Timing::kLate},    {Kind::kEnd, Timing::kInOrder},
+  };
+  const std::vector<ChildStreamReader::Item> items = Items(stream);
+  ASSERT_EQ(items.size(), std::size(want));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::optional<ChildEvent> event = ChildEvent::Decode(items[i]);
+    ASSERT_TRUE(event.has_value()) << items[i].action;
+    EXPECT_EQ(event->kind, want[i].kind) << i;
+    EXPECT_EQ(event->timing, want[i].timing) << i;
+    EXPECT_EQ(event->name, "TestP/x") << i;
+    EXPECT_EQ(event->depth, 1) << i;
+  }
+}
+
 TEST(ChildReporterTest, RecordsOutsideTheVocabularyAreRefused) {
   const std::string marker = ChildStreamMarker(kToken);
   const std::string records[] = {
@@ -216,6 +267,12 @@ TEST(ChildReporterTest, RecordsOutsideTheVocabularyAreRefused) {
       ChildRecord(marker, "end", {"TestA", "1", "0", "pass", "1.5"}),
       ChildRecord(marker, "end", {"pass", "10"}),
       ChildRecord(marker, "verdict", {"ok"}),
+      // A recording holds no benchmark events and no verdict.
+      ChildRecord(marker, "earlyverdict", {"pass"}),
+      ChildRecord(marker, "lateprobe", {"BenchmarkB", "1", "0"}),
+      ChildRecord(marker, "earlybench", {"BenchmarkB", "0"}),
+      ChildRecord(marker, "lateearlylog",
+                  {"TestA", "1", "0", "f.cpp", "3", "m"}),
   };
   for (const std::string& record : records) {
     const std::vector<ChildStreamReader::Item> items = Items(record);

@@ -1,9 +1,14 @@
 #include "github_annotations.h"
 
+#include <unistd.h>
+
 #include <utility>
 
 #include "bench_format.h"
+#include "report_stream.h"
+#include "running_routines.h"
 #include "standard_streams.h"
+#include "xml_text.h"
 
 namespace harness::detail {
 
@@ -65,7 +70,146 @@ std::string GithubErrorCommand(std::string_view file, int line,
 }
 
 GithubAnnotations::GithubAnnotations(std::string workspace)
-    : workspace_(WithoutTrailingSlashes(std::move(workspace))) {}
+    : workspace_(WithoutTrailingSlashes(std::move(workspace))) {
+  AddFinishHook(&GithubAnnotations::WriteLastWords, this);
+}
+
+GithubAnnotations::~GithubAnnotations() {
+  RemoveFinishHook(&GithubAnnotations::WriteLastWords, this);
+}
+
+namespace {
+
+// AppendEscaped, into storage of the caller's; async-signal-safe.
+void AppendEscapedAtEnd(FixedText& out, std::string_view text, bool property) {
+  for (char c : text) {
+    switch (c) {
+      case '%':
+        out.append("%25");
+        break;
+      case '\r':
+        out.append("%0D");
+        break;
+      case '\n':
+        out.append("%0A");
+        break;
+      case ':':
+        out.append(property ? "%3A" : ":");
+        break;
+      case ',':
+        out.append(property ? "%2C" : ",");
+        break;
+      default:
+        out.append(&c, 1);
+    }
+  }
+}
+
+// Writes the command of one entry at the end, as GithubErrorCommand would
+// make it; one that does not fit is cut, its line feed kept.
+void WriteCommandAtEnd(std::string_view file, std::string_view line,
+                       std::string_view title, std::string_view message) {
+  static char storage[16 * 1024];
+  FixedText command(storage, sizeof storage - 1);
+  command.append("::error");
+  char separator = ' ';
+  const auto property = [&](std::string_view name, std::string_view value) {
+    command.append(&separator, 1);
+    separator = ',';
+    command.append(name);
+    command.append("=");
+    AppendEscapedAtEnd(command, value, /*property=*/true);
+  };
+  if (!file.empty()) {
+    property("file", file);
+    if (!line.empty()) property("line", line);
+  }
+  property("title", title);
+  command.append("::");
+  AppendEscapedAtEnd(command, message, /*property=*/false);
+  storage[command.size()] = '\n';
+  WriteAtEnd(STDERR_FILENO, {storage, command.size() + 1});
+}
+
+// Writes a command for each entry of `log`, a routine's kept log as
+// FormatLogEntry formats it ("    FILE:LINE: MESSAGE", the message's further
+// lines indented by eight spaces); returns whether there was one.
+bool WriteLogAtEnd(std::string_view log, std::string_view title) {
+  static char message[16 * 1024];
+  bool any = false;
+  while (!log.empty()) {
+    std::size_t entry_end = 0;
+    do {
+      const std::size_t line_feed = log.find('\n', entry_end);
+      entry_end =
+          line_feed == std::string_view::npos ? log.size() : line_feed + 1;
+    } while (entry_end < log.size() &&
+             log.substr(entry_end).starts_with("        "));
+    std::string_view entry = log.substr(0, entry_end);
+    log.remove_prefix(entry_end);
+    while (entry.starts_with(' ')) entry.remove_prefix(1);
+    if (entry.ends_with('\n')) entry.remove_suffix(1);
+    std::string_view file;
+    std::string_view line;
+    const std::size_t head_end = entry.find(": ");
+    if (head_end != std::string_view::npos) {
+      const std::string_view head = entry.substr(0, head_end);
+      const std::size_t colon = head.rfind(':');
+      if (colon != std::string_view::npos) {
+        file = head.substr(0, colon);
+        line = head.substr(colon + 1);
+        entry.remove_prefix(head_end + 2);
+      }
+    }
+    // The harness's own entries have no call site.
+    if (file == "???") file = line = {};
+    FixedText text(message, sizeof message);
+    while (!entry.empty()) {
+      const std::size_t line_feed = entry.find('\n');
+      text.append(entry.substr(0, line_feed));
+      if (line_feed == std::string_view::npos) break;
+      text.append("\n");
+      entry.remove_prefix(line_feed + 1);
+      if (entry.starts_with("        ")) entry.remove_prefix(8);
+    }
+    WriteCommandAtEnd(file, line, title, text.view());
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
+
+// Async-signal-safe: it reads only the routines in flight and their kept
+// logs.
+void GithubAnnotations::WriteLastWords(void*, const AbruptEnd& end) {
+  static RoutineInFlight routines[kMaxRoutinesInFlight];
+  const std::size_t count = RunningRoutines(routines, kMaxRoutinesInFlight);
+  static char words[512];
+  for (std::size_t i = 0; i < count; ++i) {
+    const RoutineInFlight& routine = routines[i];
+    // A registered routine is titled as when it ends, a nested one by its
+    // full name.
+    const std::string_view title =
+        routine.depth == 0 ? routine.display : routine.name;
+    const bool logged = WriteLogAtEnd(
+        routine.kept_log != nullptr ? routine.kept_log->View() : "", title);
+    if (GetsEndEntry(routine, routines, count)) {
+      FixedText text(words, sizeof words);
+      if (end.call.empty()) {
+        text.append(end.reason);
+      } else {
+        text.append(end.call);
+        text.append(" called during the ");
+        text.append(routine.kind);
+        text.append("; the run ends here");
+      }
+      WriteCommandAtEnd("", "", title, text.view());
+    } else if (!logged) {
+      WriteCommandAtEnd("", "", title, "failed");
+    }
+  }
+}
 
 void GithubAnnotations::Add(const LogEntry& made) {
   // The line feed that ends every entry is not part of the message.

@@ -11,6 +11,12 @@
 // the properties are escaped as workflow commands require: % as %25, CR as
 // %0D and LF as %0A everywhere, and in the properties also : as %3A and , as
 // %2C. The report on standard output is left exactly as it is.
+//
+// When the run ends abruptly (abrupt_end.h) the report's finish hook
+// annotates each routine in flight, which fails, with the log it kept so
+// far and, for the routines the end's reason concerns, the reason: the
+// file then is the log's own, a base name, since nothing else can be had
+// without allocating.
 #ifndef HARNESS_SRC_REPORT_GITHUB_ANNOTATIONS_H_
 #define HARNESS_SRC_REPORT_GITHUB_ANNOTATIONS_H_
 
@@ -20,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abrupt_end.h"
 #include "log_sink.h"
 #include "reporter.h"
 
@@ -34,11 +41,17 @@ std::string GithubErrorCommand(std::string_view file, int line,
 
 class GithubAnnotations final : public Reporter, private LogSink {
  public:
-  // `workspace` is the checkout's root, empty when not known.
+  // `workspace` is the checkout's root, empty when not known. Registers the
+  // finish hook until the report is destroyed.
   explicit GithubAnnotations(std::string workspace);
+  GithubAnnotations(const GithubAnnotations&) = delete;
+  GithubAnnotations& operator=(const GithubAnnotations&) = delete;
+  ~GithubAnnotations() override;
 
   LogSink* LiveLog() override { return this; }
-  bool WantsLogAtEnd() override { return false; }
+  // Not for the routines' ends, for which the live log serves, but so that
+  // each routine in flight keeps its log for the last words.
+  bool WantsLogAtEnd() override { return true; }
   void TestStarted(const RoutineStart& start) override;
   void TestEnded(const RoutineEnd& end) override;
   void MeasurementStarted(const RoutineStart& start) override;
@@ -53,6 +66,7 @@ class GithubAnnotations final : public Reporter, private LogSink {
   };
 
   void Add(const LogEntry& entry) override;
+  static void WriteLastWords(void* report, const AbruptEnd& end);
   void Begin();
   // A subtest or sub-benchmark ended; its entries are annotated, under its
   // own name, if it failed and its registered parent ends.

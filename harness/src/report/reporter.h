@@ -161,6 +161,17 @@ class Reporter {
   // The verdict, the last event of a run that was not abandoned.
   virtual void RunEnded(const RunEnd&) {}
 
+  // A report that must know at each moment what runs, not only in the
+  // report's order (an isolated run's child, whose parent reports the
+  // routines in flight should the child die), returns where the events and
+  // log entries that a parallel test records (event_sink.h) go as they are
+  // made. The recording reaches this report all the same when it is handed
+  // on, between RecordingBegins and RecordingEnds, on the thread that hands
+  // it on.
+  virtual Reporter* AsMade() { return nullptr; }
+  virtual void RecordingBegins() {}
+  virtual void RecordingEnds() {}
+
   // After RunEnded, why a report written to a file could not be written in
   // full: a line without a line feed that names the file and the reason.
   // Empty when it was, and for the reports that go to a stream.

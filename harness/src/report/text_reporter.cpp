@@ -1,6 +1,7 @@
 #include "text_reporter.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "bench_format.h"
@@ -75,6 +76,49 @@ TextReporter::~TextReporter() {
   RemoveFinishHook(&TextReporter::WriteLastWords, this);
 }
 
+namespace {
+
+// A routine a verbose run has shown, as the last words read it back.
+struct ShownRoutine {
+  std::string_view kind;
+  std::int64_t procs = 1;
+  bool paused = false;
+  std::string_view name;
+  bool matched = false;
+};
+
+// Reads the lines of TextReporter::shown_text_ into `routines`; returns how
+// many. Async-signal-safe.
+std::size_t ReadShown(std::string_view lines, ShownRoutine* routines,
+                      std::size_t capacity) {
+  std::size_t count = 0;
+  while (!lines.empty() && count < capacity) {
+    const std::size_t line_end = lines.find('\n');
+    if (line_end == std::string_view::npos) break;
+    std::string_view line = lines.substr(0, line_end);
+    lines.remove_prefix(line_end + 1);
+    const std::size_t kind_end = line.find(' ');
+    if (kind_end == std::string_view::npos) continue;
+    ShownRoutine& routine = routines[count];
+    routine.kind = line.substr(0, kind_end);
+    line.remove_prefix(kind_end + 1);
+    std::int64_t procs = 0;
+    while (!line.empty() && line.front() >= '0' && line.front() <= '9') {
+      procs = procs * 10 + (line.front() - '0');
+      line.remove_prefix(1);
+    }
+    if (line.size() < 3) continue;
+    routine.procs = procs;
+    routine.paused = line[1] == 'p';
+    routine.name = line.substr(3);
+    routine.matched = false;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
 // Async-signal-safe: it writes only what was prepared and the routines'
 // seconds.
 void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
@@ -83,49 +127,133 @@ void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   static RoutineInFlight routines[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(routines, kMaxRoutinesInFlight);
   const std::int64_t now = MonotonicNanoseconds();
-  const auto write_routine = [&](const RoutineInFlight& routine) {
-    // Benchmarks' lines and entries have no margin, as when they end.
-    const int depth = routine.kind == "test" ? routine.depth : 0;
-    const bool entry =
-        !end.call.empty() && GetsEndEntry(routine, routines, count);
-    const auto write_entry = [&] {
-      if (!entry) return;
-      WriteMargin(depth);
-      if (routine.file != nullptr) {
-        // Only an exit gives an entry, and its hooks may allocate.
-        std::string head = FormatLogEntry(routine.file, routine.line, "");
-        head.pop_back();
-        WriteOut(head);
-      } else {
-        WriteOut(self.entry_head_);
-      }
-      WriteOut(end.call);
-      WriteOut(" called during the ");
-      WriteOut(routine.kind);
-      WriteOut("; the run ends here\n");
-    };
-    if (self.verbose_) write_entry();
+  // Benchmarks' lines and entries have no margin, as when they end.
+  const auto depth_of = [](const RoutineInFlight& routine) {
+    return routine.kind == "test" ? routine.depth : 0;
+  };
+  const auto write_entry = [&](const RoutineInFlight& routine) {
+    if (end.call.empty() || !GetsEndEntry(routine, routines, count)) return;
+    WriteMargin(depth_of(routine));
+    if (routine.file != nullptr) {
+      // Only an exit gives an entry, and its hooks may allocate.
+      std::string head = FormatLogEntry(routine.file, routine.line, "");
+      head.pop_back();
+      WriteOut(head);
+    } else {
+      WriteOut(self.entry_head_);
+    }
+    WriteOut(end.call);
+    WriteOut(" called during the ");
+    WriteOut(routine.kind);
+    WriteOut("; the run ends here\n");
+  };
+  const auto write_fail_line = [&](const RoutineInFlight& routine) {
     char seconds[32];
-    WriteMargin(depth);
+    WriteMargin(depth_of(routine));
     WriteOut(self.fail_head_);
     WriteOut(routine.display);
     WriteOut(self.fail_middle_);
     WriteOut(SecondsText(now - routine.start_ns, seconds));
     WriteOut(self.fail_tail_);
-    if (self.verbose_) return;
-    if (routine.kept_log != nullptr) {
-      WriteIndented(routine.kept_log->View(), depth);
-    }
-    write_entry();
   };
-  // As the report would have had them: a verbose run's lines as each
-  // routine ends, the innermost first; a plain run's as a tree.
-  if (self.verbose_) {
-    for (std::size_t i = count; i > 0; --i) write_routine(routines[i - 1]);
-  } else {
-    for (std::size_t i = 0; i < count; ++i) write_routine(routines[i]);
+  const auto write_log = [&](const RoutineInFlight& routine) {
+    if (routine.kept_log != nullptr) {
+      WriteIndented(routine.kept_log->View(), depth_of(routine));
+    }
+  };
+  if (!self.verbose_) {
+    // As a tree, each line followed by its log, as the report would have
+    // had them.
+    for (std::size_t i = 0; i < count; ++i) {
+      write_fail_line(routines[i]);
+      write_log(routines[i]);
+      write_entry(routines[i]);
+    }
+    if (!self.verdict_written_.load()) WriteOut("FAIL\n");
+    return;
   }
+  // As a verbose run would have had them: each routine's line as it ends,
+  // the innermost first, after those nested in it; one whose events have
+  // not reached the report first gets the line of its start or continuation
+  // and the log it made so far.
+  static ShownRoutine shown[kMaxRoutinesInFlight];
+  const std::size_t shown_count =
+      ReadShown(self.shown_text_.View(), shown, kMaxRoutinesInFlight);
+  const auto open = [&](const RoutineInFlight& routine) {
+    ShownRoutine* seen = nullptr;
+    for (std::size_t j = shown_count; j-- > 0;) {
+      ShownRoutine& candidate = shown[j];
+      if (!candidate.matched && candidate.name == routine.name &&
+          candidate.procs == routine.procs && candidate.kind == routine.kind) {
+        seen = &candidate;
+        break;
+      }
+    }
+    if (seen != nullptr) seen->matched = true;
+    if (seen != nullptr && !seen->paused) return;
+    if (routine.kind == "test") {
+      WriteOut(seen != nullptr ? "=== CONT  " : "=== RUN   ");
+      WriteOut(routine.name);
+      WriteOut("\n");
+    }
+    write_log(routine);
+  };
+  const auto close = [&](const RoutineInFlight& routine) {
+    write_entry(routine);
+    write_fail_line(routine);
+  };
+  static std::size_t opened[kMaxRoutinesInFlight];
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    while (depth > 0 && !ParentOf(routines[opened[depth - 1]], routines[i])) {
+      close(routines[opened[--depth]]);
+    }
+    open(routines[i]);
+    opened[depth++] = i;
+  }
+  while (depth > 0) close(routines[opened[--depth]]);
   if (!self.verdict_written_.load()) WriteOut("FAIL\n");
+}
+
+void TextReporter::Shows(std::string_view kind, const RoutineStart& routine,
+                         bool paused) {
+  if (!verbose_) return;
+  for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+    if (it->kind == kind && it->name == routine.name &&
+        it->procs == routine.procs) {
+      it->paused = paused;
+      PrepareShown();
+      return;
+    }
+  }
+  shown_.push_back(
+      {std::string(kind), std::string(routine.name), routine.procs, paused});
+  PrepareShown();
+}
+
+void TextReporter::Hides(std::string_view kind, std::string_view name,
+                         std::int64_t procs) {
+  if (!verbose_) return;
+  for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+    if (it->kind == kind && it->name == name && it->procs == procs) {
+      shown_.erase(std::next(it).base());
+      PrepareShown();
+      return;
+    }
+  }
+}
+
+void TextReporter::PrepareShown() {
+  std::string text;
+  for (const Shown& routine : shown_) {
+    text += routine.kind;
+    text += ' ';
+    text += std::to_string(routine.procs);
+    text += routine.paused ? " p " : " r ";
+    text += routine.name;
+    text += '\n';
+  }
+  shown_text_.Set(text);
 }
 
 void TextReporter::VerboseLog::Add(const LogEntry& entry) {
@@ -137,19 +265,23 @@ LogSink* TextReporter::LiveLog() { return verbose_ ? &verbose_log_ : nullptr; }
 
 void TextReporter::TestStarted(const RoutineStart& test) {
   if (verbose_) WriteReport("=== RUN   " + std::string(test.name) + "\n");
+  Shows("test", test, /*paused=*/false);
   tests_.Started(test);
 }
 
 void TextReporter::TestEnded(const RoutineEnd& test) {
+  Hides("test", test.name, test.procs);
   tests_.Ended(test, [](std::string_view text) { WriteReport(text); });
 }
 
 void TextReporter::TestPaused(const RoutineStart& test) {
   if (verbose_) WriteReport("=== PAUSE " + std::string(test.name) + "\n");
+  Shows("test", test, /*paused=*/true);
 }
 
 void TextReporter::TestContinued(const RoutineStart& test) {
   if (verbose_) WriteReport("=== CONT  " + std::string(test.name) + "\n");
+  Shows("test", test, /*paused=*/false);
 }
 
 void TextReporter::BenchmarksSelected(const BenchmarkSelection& selection) {
@@ -171,6 +303,10 @@ void TextReporter::BenchmarkStarted(const BenchmarkStart& benchmark) {
   WriteReport(std::string(benchmark.name) + "\n");
 }
 
+void TextReporter::MeasurementStarted(const RoutineStart& measurement) {
+  Shows("benchmark", measurement, /*paused=*/false);
+}
+
 void TextReporter::ProbePassed(const RoutineStart& measurement) {
   if (verbose_) return;
   HeaderOnce();
@@ -185,12 +321,14 @@ void TextReporter::Measured(const Measurement& m) {
 }
 
 void TextReporter::MeasurementEnded(const RoutineEnd& measurement) {
+  Hides("benchmark", measurement.name, measurement.procs);
   if (measurement.outcome == Outcome::kPass) return;
   std::string text = line_open_.load() ? "\n" : "";
   text += FormatResultLine(StatusWord(measurement.outcome),
                            DisplayName(measurement.name, measurement.procs),
                            measurement.elapsed);
-  text += measurement.log;
+  // A verbose run showed the entries as they were made.
+  if (!verbose_) text += measurement.log;
   line_open_.store(false);
   WriteReport(text);
 }

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "abrupt_end.h"
+#include "prepared_text.h"
 #include "reporter.h"
 #include "test_tree.h"
 
@@ -28,8 +30,12 @@ namespace harness::detail {
 // and, for an exit, an entry saying so, then the FAIL verdict. The hook
 // cannot format anything, so the report prepares the pieces of those lines
 // when it is made, and the run copies each routine's name and kept log in
-// when the routine starts. A timeout gets none of it: the watchdog names the
-// test that ran too long.
+// when the routine starts. A verbose run has shown the entries of the
+// routines whose events reached it; of the others (a parallel test's, which
+// reach the report when it ends) its last words show the "=== RUN" or
+// "=== CONT" line and the log so far before the "--- FAIL" line, so it keeps
+// the log of every routine for them. A timeout gets none of it: the watchdog
+// names the test that ran too long.
 class TextReporter final : public Reporter {
  public:
   // `package_path` goes into the benchmark header. Registers the finish
@@ -40,12 +46,14 @@ class TextReporter final : public Reporter {
   ~TextReporter() override;
 
   LogSink* LiveLog() override;
+  bool WantsLogAtEnd() override { return true; }
   void TestStarted(const RoutineStart& test) override;
   void TestEnded(const RoutineEnd& test) override;
   void TestPaused(const RoutineStart& test) override;
   void TestContinued(const RoutineStart& test) override;
   void BenchmarksSelected(const BenchmarkSelection& selection) override;
   void BenchmarkStarted(const BenchmarkStart& benchmark) override;
+  void MeasurementStarted(const RoutineStart& measurement) override;
   void ProbePassed(const RoutineStart& measurement) override;
   void Measured(const Measurement& measurement) override;
   void MeasurementEnded(const RoutineEnd& measurement) override;
@@ -65,8 +73,21 @@ class TextReporter final : public Reporter {
     std::atomic<bool> indent_{true};
   };
 
+  // A routine whose events have reached a verbose report and not its end,
+  // and whether it paused.
+  struct Shown {
+    std::string kind;
+    std::string name;
+    std::int64_t procs = 1;
+    bool paused = false;
+  };
+
   void HeaderOnce();
   static void WriteLastWords(void* report, const AbruptEnd& end);
+  // Follows which routines a verbose run shows, for the last words.
+  void Shows(std::string_view kind, const RoutineStart& routine, bool paused);
+  void Hides(std::string_view kind, std::string_view name, std::int64_t procs);
+  void PrepareShown();
 
   const bool verbose_;
   const std::string package_path_;
@@ -81,6 +102,10 @@ class TextReporter final : public Reporter {
   // figures or the failure come.
   std::atomic<bool> line_open_{false};
   std::atomic<bool> verdict_written_{false};
+  // Of a verbose run: the routines shown, and for the last words, each as a
+  // line "KIND PROCS r|p NAME" (running or paused).
+  std::vector<Shown> shown_;
+  PreparedText shown_text_;
   // The pieces of the last words: "--- FAIL: ", " (", ")\n", and the head
   // of a log entry that the harness makes, "    ???:1: ".
   const std::string fail_head_;

@@ -22,7 +22,24 @@ bool ReportSink::ApplyNow(void (*report)(Reporter&, void*), void* of) {
   return true;
 }
 
+void ReportSink::DeliverRecording(std::vector<ReportEvent> events) {
+  std::lock_guard lock(mutex_);
+  reporter_.RecordingBegins();
+  for (ReportEvent& event : events) event(reporter_);
+  reporter_.RecordingEnds();
+}
+
 void RecordingSink::Deliver(std::vector<ReportEvent> events) {
+  std::lock_guard lock(mutex_);
+  for (ReportEvent& event : events) {
+    // Under the lock, so that events made at once go out in the order they
+    // are recorded.
+    if (as_made_ != nullptr) event(*as_made_);
+    events_.push_back(std::move(event));
+  }
+}
+
+void RecordingSink::DeliverRecording(std::vector<ReportEvent> events) {
   std::lock_guard lock(mutex_);
   for (ReportEvent& event : events) events_.push_back(std::move(event));
 }
@@ -52,7 +69,7 @@ void RecordingSink::Flush() {
     std::lock_guard lock(mutex_);
     events.swap(events_);
   }
-  target_.Deliver(std::move(events));
+  target_.DeliverRecording(std::move(events));
 }
 
 }  // namespace harness::detail

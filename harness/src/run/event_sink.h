@@ -5,7 +5,9 @@
 // theirs, so from the moment it continues its events (and those of its
 // subtests, and its log entries) are recorded, and the whole recording is
 // handed on in one piece when it ends: to the report, or to the recording of
-// the parallel test it belongs to, which hands it on in its turn.
+// the parallel test it belongs to, which hands it on in its turn. A report
+// that follows the routines as they run (Reporter::AsMade) gets each
+// recorded event as it is made too.
 #ifndef HARNESS_SRC_RUN_EVENT_SINK_H_
 #define HARNESS_SRC_RUN_EVENT_SINK_H_
 
@@ -27,6 +29,13 @@ class EventSink {
   // Reports `events` in order, with nothing else in between. Any thread.
   virtual void Deliver(std::vector<ReportEvent> events) = 0;
   void Deliver(ReportEvent event);
+  // Deliver, for the recording of a parallel test handed on, whose events
+  // the report that follows them as made (AsMade) has had already.
+  virtual void DeliverRecording(std::vector<ReportEvent> events) = 0;
+
+  // Where a recording into this sink sends each event as it is made, or null
+  // (Reporter::AsMade).
+  virtual Reporter* AsMade() = 0;
 
   // Calls `report(reporter)` at once and returns true when this sink
   // reports straight to the Reporter, as Deliver would; returns false
@@ -59,6 +68,8 @@ class ReportSink final : public EventSink {
 
   using EventSink::Deliver;
   void Deliver(std::vector<ReportEvent> events) override;
+  void DeliverRecording(std::vector<ReportEvent> events) override;
+  Reporter* AsMade() override { return reporter_.AsMade(); }
   LogSink* LiveLog() override { return reporter_.LiveLog(); }
   bool WantsLogAtEnd() override { return reporter_.WantsLogAtEnd(); }
 
@@ -72,10 +83,13 @@ class ReportSink final : public EventSink {
 // The recording of one parallel test, handed on to `target` by Flush.
 class RecordingSink final : public EventSink, private LogSink {
  public:
-  explicit RecordingSink(EventSink& target) : target_(target) {}
+  explicit RecordingSink(EventSink& target)
+      : target_(target), as_made_(target.AsMade()) {}
 
   using EventSink::Deliver;
   void Deliver(std::vector<ReportEvent> events) override;
+  void DeliverRecording(std::vector<ReportEvent> events) override;
+  Reporter* AsMade() override { return as_made_; }
   LogSink* LiveLog() override;
   bool WantsLogAtEnd() override { return target_.WantsLogAtEnd(); }
 
@@ -87,6 +101,7 @@ class RecordingSink final : public EventSink, private LogSink {
   void Add(const LogEntry& entry) override;
 
   EventSink& target_;
+  Reporter* const as_made_;
   std::mutex mutex_;
   std::vector<ReportEvent> events_;
 };

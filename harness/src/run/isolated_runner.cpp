@@ -98,7 +98,16 @@ struct OpenRoutine {
   std::int64_t procs = 1;
   int depth = 0;
   bool benchmark = false;
+  std::string parent;   // its parent's full name, empty for a registered one
   bool paused = false;  // a parallel test waiting to continue
+  // What the report's entries hold of it so far, when a parallel test's
+  // recording has told the parent more (ChildEvent::Timing::kEarly): whether
+  // they start it, whether they leave it paused, and the log entries they
+  // lack, in order.
+  bool start_kept = true;
+  bool paused_kept = false;
+  std::vector<ChildEvent> unkept_log = {};
+  std::uint64_t sequence = 0;  // the order in which the routines started
   Clock::time_point began;
   // The routine as one in flight in this process, with the log it made so
   // far, for the last words of the parent's reports should the parent's
@@ -460,6 +469,9 @@ class IsolatedRun {
   // Reads what `child` said, sees whether it ended and holds it to its
   // limits.
   void Look(Child& child, Clock::time_point now) {
+    // What it said is read and followed whole before an end of this
+    // process reports the routines in flight.
+    const EndWaitsForSection section;
     std::string output;
     std::string error;
     const std::size_t allowance = child.hold.Allowance();
@@ -550,16 +562,36 @@ class IsolatedRun {
   }
 
   // Keeps `event`, which stands for `bytes` of the child's stream, for the
-  // report and follows where the child is.
+  // report, unless it is early, and follows where the child is.
   void Arrived(Child& child, ChildEvent event, std::size_t bytes = 0) {
+    Follow(child, event);
+    if (event.timing != ChildEvent::Timing::kEarly) {
+      Keep(child, Entry::Event(std::move(event)), bytes);
+    }
+  }
+
+  // Follows where the child is: what runs in it and what it logged, as it
+  // happens (in order or early records), and how much of it the report's
+  // entries hold (in order or late records).
+  void Follow(Child& child, const ChildEvent& event) {
+    using Timing = ChildEvent::Timing;
     const auto now = Clock::now();
     switch (event.kind) {
       case ChildEvent::Kind::kStart:
+        if (event.timing == Timing::kLate) {
+          if (OpenRoutine* routine = FindOpen(child, event, true)) {
+            routine->start_kept = true;
+          }
+          break;
+        }
         child.open.push_back(
             {.name = event.name,
              .procs = event.procs,
              .depth = event.depth,
              .benchmark = event.benchmark,
+             .parent = event.parent,
+             .start_kept = event.timing == Timing::kInOrder,
+             .sequence = next_sequence_++,
              .began = now,
              .in_flight = std::make_shared<OpenRoutine::InFlight>()});
         Fly(child.open.back(), true);
@@ -567,15 +599,28 @@ class IsolatedRun {
         break;
       case ChildEvent::Kind::kLog:
         if (OpenRoutine* routine = FindOpen(child, event)) {
+          if (event.timing == Timing::kLate) {
+            if (!routine->unkept_log.empty()) {
+              routine->unkept_log.erase(routine->unkept_log.begin());
+            }
+            break;
+          }
           const std::string message = event.message + "\n";
           routine->in_flight->log.Append(
               FormatLogEntry(event.file.empty() ? nullptr : event.file.c_str(),
                              event.line, message));
+          if (event.timing == Timing::kEarly) {
+            routine->unkept_log.push_back(event);
+          }
         }
         break;
       case ChildEvent::Kind::kPause:
       case ChildEvent::Kind::kContinue:
         if (OpenRoutine* routine = FindOpen(child, event)) {
+          if (event.timing != Timing::kEarly) {
+            routine->paused_kept = event.kind == ChildEvent::Kind::kPause;
+          }
+          if (event.timing == Timing::kLate) break;
           routine->paused = event.kind == ChildEvent::Kind::kPause;
           // A registered test's child runs it whether or not its turn in
           // the report has come; a paused subtest waits in the child.
@@ -590,16 +635,11 @@ class IsolatedRun {
         }
         break;
       case ChildEvent::Kind::kEnd:
+        if (event.timing == Timing::kLate) break;
         if (OpenRoutine* routine = FindOpen(child, event)) {
           child.open.erase(child.open.begin() + (routine - child.open.data()));
         }
-        if (event.depth == 0) {
-          Restart(child, now);
-          if (event.outcome == Outcome::kFail) {
-            NoteFailure(child, child.routines_ended);
-          }
-          ++child.routines_ended;
-        }
+        if (event.depth == 0) RegisteredEnded(child, event.outcome, now);
         break;
       case ChildEvent::Kind::kVerdict:
         child.verdict = true;
@@ -608,7 +648,13 @@ class IsolatedRun {
       default:
         break;
     }
-    Keep(child, Entry::Event(std::move(event)), bytes);
+  }
+
+  // A registered routine of `child` ended at `now`.
+  void RegisteredEnded(Child& child, Outcome outcome, Clock::time_point now) {
+    Restart(child, now);
+    if (outcome == Outcome::kFail) NoteFailure(child, child.routines_ended);
+    ++child.routines_ended;
   }
 
   // Registers `routine` as one in flight in this process, or not; a paused
@@ -653,10 +699,15 @@ class IsolatedRun {
   }
 
   // The open routine that `event` is about, the latest of that name and
-  // depth, or null.
-  static OpenRoutine* FindOpen(Child& child, const ChildEvent& event) {
+  // depth, or null; with `unkept_start`, of those the report's entries do
+  // not start yet.
+  static OpenRoutine* FindOpen(Child& child, const ChildEvent& event,
+                               bool unkept_start = false) {
     for (auto it = child.open.rbegin(); it != child.open.rend(); ++it) {
-      if (it->name == event.name && it->depth == event.depth) return &*it;
+      if (it->name == event.name && it->depth == event.depth &&
+          !(unkept_start && it->start_kept)) {
+        return &*it;
+      }
     }
     return nullptr;
   }
@@ -732,10 +783,12 @@ class IsolatedRun {
                             /*fails_run=*/true));
   }
 
-  // Ends every routine the child left open as failed for `reason`, inner
-  // ones first, or reports its test or benchmark failed if none began. The
-  // reason goes in the log of the routine that was running: the innermost
-  // that had not paused.
+  // Ends every routine the child left open as failed for `reason`, or
+  // reports its test or benchmark failed if none began. Each comes as the
+  // report would have had it: started, or continued if it paused, with the
+  // log entries the report's entries lack, the routines nested in it, and
+  // its end, the innermost first. The reason goes in the log of the
+  // routines that were running, those with nothing running nested in them.
   void Failed(Child& child, const std::string& reason) {
     if (child.open.empty()) {
       const Clock::time_point spawned = child.since;
@@ -747,38 +800,77 @@ class IsolatedRun {
       Arrived(child, std::move(start));
       child.open.back().began = spawned;
     }
-    std::size_t running = child.open.size() - 1;
-    for (std::size_t i = child.open.size(); i-- > 0;) {
-      if (!child.open[i].paused) {
-        running = i;
-        break;
+    std::vector<OpenRoutine> open = std::move(child.open);
+    child.open.clear();
+    std::sort(open.begin(), open.end(),
+              [](const OpenRoutine& a, const OpenRoutine& b) {
+                return a.sequence < b.sequence;
+              });
+    // Each routine's parent among them: the latest of its parent's name one
+    // level up, or failing that, the latest one level up; a parent starts
+    // before its children.
+    const std::size_t none = open.size();
+    std::vector<std::size_t> parents(open.size(), none);
+    std::vector<bool> runs_nested(open.size(), false);
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      if (open[i].depth == 0) continue;
+      std::size_t by_level = none;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (open[j].depth + 1 != open[i].depth) continue;
+        by_level = j;
+        if (open[j].name == open[i].parent) parents[i] = j;
       }
+      if (parents[i] == none) parents[i] = by_level;
+      if (parents[i] != none && !open[i].paused) runs_nested[parents[i]] = true;
     }
+    std::vector<bool> gets_reason(open.size(), false);
+    bool any_reason = false;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      gets_reason[i] = !open[i].paused && !runs_nested[i];
+      any_reason = any_reason || gets_reason[i];
+    }
+    if (!any_reason) gets_reason.back() = true;
     const auto now = Clock::now();
-    while (!child.open.empty()) {
-      const OpenRoutine routine = child.open.back();
-      const std::size_t at = child.open.size() - 1;
+    const auto keep = [&](ChildEvent event) {
+      event.timing = ChildEvent::Timing::kInOrder;
+      Keep(child, Entry::Event(std::move(event)));
+    };
+    const auto report = [&](const auto& self, std::size_t at) -> void {
+      const OpenRoutine& routine = open[at];
       ChildEvent event;
       event.name = routine.name;
       event.procs = routine.procs;
       event.depth = routine.depth;
-      if (routine.paused) {
+      if (!routine.start_kept) {
+        event.kind = ChildEvent::Kind::kStart;
+        event.benchmark = routine.benchmark;
+        event.parent = routine.parent;
+        keep(event);
+      } else if (routine.paused_kept) {
         event.kind = ChildEvent::Kind::kContinue;
-        Arrived(child, event);
+        keep(event);
       }
-      if (at == running) {
+      for (const ChildEvent& entry : routine.unkept_log) keep(entry);
+      for (std::size_t i = at + 1; i < open.size(); ++i) {
+        if (parents[i] == at) self(self, i);
+      }
+      if (gets_reason[at]) {
         event.kind = ChildEvent::Kind::kLog;
         event.message = reason;
         if (routine.depth == 0 && child.file != nullptr) {
           event.file = child.file;
           event.line = child.line;
         }
-        Arrived(child, event);
+        keep(event);
       }
       event.kind = ChildEvent::Kind::kEnd;
       event.outcome = Outcome::kFail;
       event.elapsed = now - routine.began;
-      Arrived(child, std::move(event));
+      keep(std::move(event));
+      if (routine.depth == 0) RegisteredEnded(child, Outcome::kFail, now);
+    };
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      if (parents[i] == none) report(report, i);
     }
   }
 
@@ -1044,6 +1136,7 @@ class IsolatedRun {
 
   std::size_t next_ = 0;  // the next child to start
   int running_ = 0;
+  std::uint64_t next_sequence_ = 0;  // of the next routine to start
   std::size_t first_failure_ = std::numeric_limits<std::size_t>::max();
   bool passed_ = true;
   bool stopped_ = false;

@@ -152,7 +152,10 @@ TEST(RunStateTest, PrintsEveryEntryFromManyThreadsWholeInAVerboseRun) {
   const std::string printed = captured.Take();
   EXPECT_TRUE(t.Failed());
   ExpectEveryEntryWhole(printed);
-  EXPECT_EQ(state.TakeLog(), "") << "a verbose run keeps nothing";
+  // Kept as well, for the last words of a run that ends abruptly.
+  const std::string kept = state.TakeLog();
+  ExpectEveryEntryWhole(kept);
+  EXPECT_EQ(kept.size(), printed.size());
 }
 
 // A live log for one report and the kept log for another, at once: both get
