@@ -124,6 +124,35 @@ case $case_name in
     grep -qxF "testing: test TestStopsItsServer: process ended: its fork server stopped answering (5s)" \
       "$work/err" || problem "standard error is [$(cat "$work/err")]"
     none_left "$mark" "stopped server" ;;
+  faulty-server)
+    # The first fork server hangs, or exits, with its first request before it
+    # forks the test's process: the test fails for that reason, within the
+    # bound a server has to answer, the next test runs on a new server, and
+    # nothing is left behind.
+    for fault in hang die; do
+      dir=$work/$fault
+      mkdir "$dir"
+      mark=escape-$$-$fault-server
+      case $fault in
+        hang) reason='its fork server did not answer within 5s' ;;
+        die) reason='its fork server ended before it started the process' ;;
+      esac
+      ORVANE_ESCAPE_SERVER=$fault ORVANE_ESCAPE_DIR=$dir \
+        ORVANE_ESCAPE_MARK=$mark timeout 60 "$exe" -test.isolate \
+        -test.procs=1 -test.v \
+        -test.run='^(TestOnAFaultyServer|TestAfterTheFaultyServer)$' \
+        >"$work/out" 2>"$work/err"
+      got=$?
+      ((got == 1)) || problem "$fault: exit status $got, want 1"
+      [[ -e $dir/server ]] || problem "$fault: no server was faulty"
+      grep -qE '^--- FAIL: TestOnAFaultyServer \(' "$work/out" &&
+        grep -qE "^    escape_test\.cpp:[0-9]+: cannot start a process for it: $reason\$" \
+          "$work/out" ||
+        problem "$fault: the test did not fail for the reason: $(cat "$work/out")"
+      grep -qE '^--- PASS: TestAfterTheFaultyServer \(' "$work/out" ||
+        problem "$fault: the next test did not pass: $(tail -n 3 "$work/out")"
+      none_left "$mark" "$fault server"
+    done ;;
   *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
 exit $failed

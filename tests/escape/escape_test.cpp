@@ -11,7 +11,14 @@
 //
 // TestStopsItsServer stops the process that forked it (a fork server) and
 // passes, and TestAfterTheServerStopped runs after it.
+//
+// With ORVANE_ESCAPE_SERVER set to "hang" or "die", the run's first fork
+// server (the first to leave the file "server" in ORVANE_ESCAPE_DIR) hangs,
+// or exits, once the first request has come and before it forks the test's
+// process: TestOnAFaultyServer's, with -test.procs=1, and
+// TestAfterTheFaultyServer's then comes to a new server.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -42,6 +49,38 @@ std::filesystem::path Escaped() {
   execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
   _exit(127);
 }
+
+// Whether this process is a fork server, by its command line.
+bool IsForkServer() {
+  const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string line;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+    line.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return line.find(std::string("-test.forkserver\0", 17)) != std::string::npos;
+}
+
+// Before main, so that the server has done nothing with its first request
+// when it hangs or exits.
+const bool faulty_server = [] {
+  const std::string fault = Setting("ORVANE_ESCAPE_SERVER");
+  if (fault.empty() || !IsForkServer()) return false;
+  const std::filesystem::path file =
+      std::filesystem::path(Setting("ORVANE_ESCAPE_DIR")) / "server";
+  const int fd =
+      open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  close(fd);
+  // The requests come on standard input.
+  pollfd request{STDIN_FILENO, POLLIN, 0};
+  while (poll(&request, 1, -1) < 0) {
+  }
+  if (fault == "die") _exit(3);
+  for (;;) pause();
+}();
 
 }  // namespace
 
@@ -82,3 +121,7 @@ HARNESS_TEST_CASE(TestStopsItsServer) {
 }
 
 HARNESS_TEST_CASE(TestAfterTheServerStopped) { t.Log("ran"); }
+
+HARNESS_TEST_CASE(TestOnAFaultyServer) { t.Log("ran"); }
+
+HARNESS_TEST_CASE(TestAfterTheFaultyServer) { t.Log("ran"); }

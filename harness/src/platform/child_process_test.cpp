@@ -206,8 +206,9 @@ std::unique_ptr<ForkServer> StartForkServer() {
 std::unique_ptr<ChildProcess> Forked(ForkServer& server,
                                      const std::string& script) {
   std::string error;
+  bool held = false;
   const std::vector<std::string> args = {script};
-  auto child = server.Fork(args, error);
+  auto child = server.Fork(args, error, held);
   EXPECT_NE(child, nullptr) << error;
   return child;
 }
@@ -269,6 +270,25 @@ TEST(ForkServerTest, AProcessGivenUpOnDoesNotConfuseTheNext) {
   auto next = Forked(*server, "exit 7");
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(RunToEnd(*next).end.code, 7);
+}
+
+// A server that ended before the request did not have it: a new server may
+// take the request over.
+TEST(ForkServerTest, AServerThatEndedDidNotHoldTheRequest) {
+  auto server = StartForkServer();
+  ASSERT_NE(server, nullptr);
+  server->Process().Signal(SIGKILL);
+  std::string output;
+  std::string error;
+  while (!server->Process().Ended(output, error)) {
+    ChildProcess* process = &server->Process();
+    ChildProcess::WaitForAny({&process, 1}, 100ms);
+  }
+  bool held = true;
+  const std::vector<std::string> args = {"exit 0"};
+  EXPECT_EQ(server->Fork(args, error, held), nullptr);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(error, "the fork server has ended");
 }
 
 }  // namespace

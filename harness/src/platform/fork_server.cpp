@@ -147,7 +147,8 @@ bool ForkServer::Takes(std::span<const std::string> args) {
 }
 
 std::unique_ptr<ChildProcess> ForkServer::Fork(
-    std::span<const std::string> args, std::string& error) {
+    std::span<const std::string> args, std::string& error, bool& held) {
+  held = false;
   std::string request = Request(args);
   int output[2];
   int errors[2];
@@ -198,12 +199,16 @@ std::unique_ptr<ChildProcess> ForkServer::Fork(
     }
   }
   if (got != static_cast<ssize_t>(sizeof forked) || forked.error != 0) {
+    held = sent == static_cast<ssize_t>(request.size()) &&
+           got != static_cast<ssize_t>(sizeof forked);
     error = got == static_cast<ssize_t>(sizeof forked)
                 ? std::string("the fork server cannot fork: ") +
                       std::strerror(forked.error)
-            : answered || sent != static_cast<ssize_t>(request.size())
+            : sent != static_cast<ssize_t>(request.size())
                 ? "the fork server has ended"
-                : "the fork server does not answer";
+            : answered ? "its fork server ended before it started the process"
+                       : "its fork server did not answer within " +
+                             std::to_string(kServerAnswerBound.count()) + "s";
     close(output[0]);
     close(errors[0]);
     return nullptr;

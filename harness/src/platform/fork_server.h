@@ -50,9 +50,11 @@ class ForkServer {
   // Forks a process that runs with the arguments `args` (no argv[0]; Takes
   // must hold), as a ChildProcess whose end the server reports. Returns null
   // and sets `error` when the server cannot, or has ended; the server is
-  // then of no more use.
+  // then of no more use. `held` says then whether the server had the
+  // request, which it did not answer within kServerAnswerBound or ended
+  // with, rather than having ended before it.
   std::unique_ptr<ChildProcess> Fork(std::span<const std::string> args,
-                                     std::string& error);
+                                     std::string& error, bool& held);
 
   // The server's own process.
   ChildProcess& Process() { return *server_; }

@@ -373,7 +373,8 @@ class IsolatedRun {
         if (server == nullptr) return nullptr;
         Track(run_servers, server->Process().Pid());
       }
-      std::unique_ptr<ChildProcess> process = server->Fork(flags, error);
+      bool held = false;
+      std::unique_ptr<ChildProcess> process = server->Fork(flags, error, held);
       if (process != nullptr) {
         child.server = static_cast<int>(slot);
         server_busy_[slot] = true;
@@ -381,6 +382,9 @@ class IsolatedRun {
       }
       DropServer(slot);
       SweepOrphans();
+      // A server that hung or died with the test's request fails the test;
+      // one that had ended before it is replaced for it.
+      if (held) return nullptr;
     }
     return nullptr;
   }
