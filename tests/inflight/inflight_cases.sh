@@ -113,8 +113,9 @@ case $case_name in
       stdout=${kinds[(run - 1) / 4 % 3]}
       dir=$work/dir.$run
       mkdir "$dir"
+      # Room for all four at once however many processors the run has.
       args=(-test.run='^TestInFlight' -test.junit="$work/report.xml"
-            -test.annotate=github)
+            -test.annotate=github -test.parallel=4)
       [[ $stdout == verbose ]] && args+=(-test.v)
       [[ $stdout == json ]] && args+=(-test.v=json)
       [[ $isolated ]] && args+=(-test.isolate -test.procs=4)

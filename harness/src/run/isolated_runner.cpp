@@ -106,7 +106,12 @@ struct OpenRoutine {
   // lack, in order.
   bool start_kept = true;
   bool paused_kept = false;
-  std::vector<ChildEvent> unkept_log = {};
+  struct Logged {
+    std::string file;
+    int line = 0;
+    std::string message;
+  };
+  std::deque<Logged> unkept_log = {};
   std::uint64_t sequence = 0;  // the order in which the routines started
   Clock::time_point began;
   // The routine as one in flight in this process, with the log it made so
@@ -605,7 +610,7 @@ class IsolatedRun {
         if (OpenRoutine* routine = FindOpen(child, event)) {
           if (event.timing == Timing::kLate) {
             if (!routine->unkept_log.empty()) {
-              routine->unkept_log.erase(routine->unkept_log.begin());
+              routine->unkept_log.pop_front();
             }
             break;
           }
@@ -614,7 +619,9 @@ class IsolatedRun {
               FormatLogEntry(event.file.empty() ? nullptr : event.file.c_str(),
                              event.line, message));
           if (event.timing == Timing::kEarly) {
-            routine->unkept_log.push_back(event);
+            routine->unkept_log.push_back({.file = event.file,
+                                           .line = event.line,
+                                           .message = event.message});
           }
         }
         break;
@@ -854,7 +861,14 @@ class IsolatedRun {
         event.kind = ChildEvent::Kind::kContinue;
         keep(event);
       }
-      for (const ChildEvent& entry : routine.unkept_log) keep(entry);
+      for (const OpenRoutine::Logged& entry : routine.unkept_log) {
+        ChildEvent logged = event;
+        logged.kind = ChildEvent::Kind::kLog;
+        logged.file = entry.file;
+        logged.line = entry.line;
+        logged.message = entry.message;
+        keep(std::move(logged));
+      }
       for (std::size_t i = at + 1; i < open.size(); ++i) {
         if (parents[i] == at) self(self, i);
       }
