@@ -141,6 +141,9 @@ case $case_name in
         reasons[TestInFlightSibling]='^signal SIGTERM'
       fi
       [[ $isolated ]] && reasons[TestInFlight]=
+      # Nothing of the run before may be read for this one's.
+      rm -f "$work/out" "$work/err" "$work/report.xml"
+      : >"$work/out"
       ORVANE_INFLIGHT_DIR=$dir ORVANE_INFLIGHT_PARTIES=3 \
         ORVANE_INFLIGHT_END=$end ORVANE_INFLIGHT_DRAINED=$isolated \
         "$exe" "${args[@]}" >"$work/out" 2>"$work/err" &
