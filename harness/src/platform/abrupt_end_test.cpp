@@ -1,6 +1,8 @@
 #include "abrupt_end.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -242,6 +244,55 @@ TEST(AbruptEndTest, ARoutineThatEndsWhileTheEndReadsItsLogStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(EndWhileARoutineEnds(), testing::ExitedWithCode(0),
               "the routine stopped at its end\n");
+}
+
+struct Section {
+  int fds[2] = {-1, -1};
+  std::atomic<pid_t> thread{0};
+  std::atomic<bool> term_blocked{false};
+  std::atomic<bool> done{false};
+};
+
+// The thread's section was left before the hooks ran, and the thread
+// stopped as it left.
+void CheckSection(void* data, const AbruptEnd&) {
+  auto& run = *static_cast<Section*>(data);
+  if (!run.done.load()) return Say("the hooks ran inside the section\n");
+  if (!WaitUntilBlockedIn(run.thread, kParked)) {
+    return Say("the thread went on after its section\n");
+  }
+  Say(run.term_blocked.load() ? "the end waited for the section\n"
+                              : "SIGTERM was not blocked in the section\n");
+}
+
+// A thread in a section waits in a read; once the end has begun, the read
+// is given its byte, and the thread finishes what it makes and leaves.
+[[noreturn]] void EndWhileAThreadIsInASection() {
+  static Section run;
+  if (pipe(run.fds) != 0) GiveUp("no pipe\n");
+  std::thread([] {
+    run.thread.store(ThisThreadId());
+    const EndWaitsForSection section;
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    run.term_blocked.store(sigismember(&mask, SIGTERM) == 1);
+    char byte = 0;
+    if (read(run.fds[0], &byte, 1) == 1) run.done.store(true);
+  }).detach();
+  if (!WaitUntilBlockedIn(run.thread, SYS_read)) {
+    GiveUp("the thread did not wait in its section\n");
+  }
+  std::thread([] {
+    while (!Ending()) PauseBriefly();
+    if (write(run.fds[1], "x", 1) != 1) Say("cannot write\n");
+  }).detach();
+  EndWith(&CheckSection, &run);
+}
+
+TEST(AbruptEndTest, TheEndWaitsForAThreadInASection) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(EndWhileAThreadIsInASection(), testing::ExitedWithCode(0),
+              "the end waited for the section\n");
 }
 
 }  // namespace
