@@ -87,6 +87,9 @@ case $case_name in
       dir=$work/$signal
       mkdir "$dir"
       mark=escape-$$-$signal
+      # The wait below must not read the run before's report, which the new
+      # run empties only once it has started.
+      : >"$work/out"
       ORVANE_ESCAPE=setsid ORVANE_ESCAPE_DIR=$dir ORVANE_ESCAPE_MARK=$mark \
         ORVANE_ESCAPE_HANG=1 "$exe" -test.isolate -test.v -test.run='^TestEscapes$' \
         >"$work/out" 2>"$work/err" &
