@@ -9,7 +9,9 @@
 #                                               exported for the run; optional)
 #   # status: 1                               (the exit status; 0 if absent)
 #   # noise: keep                               (keep the noise warnings; see
-#                                               case_drop_noise)
+#                                               case_drop_noise; "build"
+#                                               keeps those that name a
+#                                               benchmark's own build)
 #   @@ stdout
 #   ...
 #   @@ stderr
@@ -52,10 +54,16 @@ case_run() {
 # case_drop_noise FILE: deletes from FILE, a captured standard error, the
 # warnings that timings may be noisy, unless the case says "noise: keep".
 # They depend on the machine and the build (its load, its governors,
-# sanitizers), not on what a case tests.
+# sanitizers, the optimisation of the preset), not on what a case tests.
+# "noise: build" keeps those that name a benchmark compiled without
+# optimisation, for a suite whose units set their own.
 case_drop_noise() {
-  [[ $(setting noise) == keep ]] && return 0
-  sed -i '/^testing: warning: timings may be noisy: /d' "$1"
+  case $(setting noise) in
+    keep) return 0 ;;
+    build)
+      sed -i -E '/^testing: warning: timings may be noisy: .+ was compiled without optimisation(, with assertions on)?$/!{/^testing: warning: timings may be noisy: /d}' "$1" ;;
+    *) sed -i '/^testing: warning: timings may be noisy: /d' "$1" ;;
+  esac
 }
 
 # case_diff STREAM EXPECTED ACTUAL: the differences as a unified diff labelled

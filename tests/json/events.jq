@@ -71,7 +71,7 @@ def valid:
       check(has("benchmark"); "not a benchmark")
       | members($routine + ["n", "ns_per_op"];
                 ["cpu_ns_per_op", "bytes_per_op", "allocs_per_op", "mb_per_s",
-                 "metrics",
+                 "metrics", "build",
                  "instructions_per_op", "cycles_per_op", "branch_misses_per_op"])
       | check((.n | whole) and .n >= 1; "bad n")
       | check(.ns_per_op | type == "number" and . >= 0; "bad ns_per_op")
@@ -87,6 +87,9 @@ def valid:
       | both_or_neither("cycles_per_op"; "branch_misses_per_op")
       | check((has("metrics") | not) or (.metrics | type == "object" and
               ([.[]] | all(type == "number")) and length > 0); "bad metrics")
+      | check((has("build") | not) or (.build | type == "object" and
+              keys == ["assertions", "optimised"] and .optimised == false and
+              (.assertions | type == "boolean")); "bad build")
     elif .action == "header" then
       check($routine == []; "header names a routine")
       | members(["os", "arch"]; ["pkg", "cpu"])

@@ -13,6 +13,8 @@
 #                      whose source keeps changing)
 #   # summary: FILTER (optional: a jq filter over the array of all events,
 #                      whose output is compared instead of the events)
+#   # noise: build    (optional: results keep their "build" member, which
+#                      otherwise follows the preset's optimisation and goes)
 #
 # and the expected standard output is the events, normalised, as jq -c
 # writes them, or the summary.
@@ -69,6 +71,7 @@ elif ! jq -s -c -L "$here" 'include "events"; well_ordered' "$work/events" \
 else
   normalise='normalised'
   [[ $lines == any ]] && normalise+=' | if has("line") then .line = 0 else . end'
+  [[ $(setting noise) == build ]] || normalise+=' | del(.build)'
   if [[ -n $summary ]]; then
     jq -s -c -L "$here" "include \"events\"; map($normalise) | $summary" \
       "$work/events" >"$work/actual.out"

@@ -36,12 +36,20 @@ using TestFunction = void (*)(TestContext&);
 using BenchmarkFunction = void (*)(BenchContext&);
 
 namespace detail {
-// Only the registration macros make one, from the routine's own name and
-// the place where it is registered.
+// How the translation unit that registers an entry was compiled: with
+// optimisation (__OPTIMIZE__) and with assertions on (NDEBUG not defined).
+struct UnitBuild {
+  bool optimised = true;
+  bool assertions = false;
+};
+
+// Only the registration macros make one, from the routine's own name, the
+// place where it is registered and how that place was compiled.
 struct RoutineName {
   Text text;
   const char* file = nullptr;
   int line = 0;
+  UnitBuild build = {};
 };
 
 // The name a test with the display name `display` is reported and selected
@@ -101,13 +109,18 @@ struct Test {
 };
 
 // A benchmark entry, made only by HARNESS_BENCHMARK (and the case macros).
+// `build` is how the unit where it is registered was compiled: a benchmark
+// measured from an unoptimised one is named in a warning and its results
+// say so. A Suite list records the unit of the list, so a list written apart
+// from its routines speaks for its own unit.
 struct Benchmark {
   Benchmark(detail::RoutineName routine, BenchmarkFunction f, Labels l = {})
       : name(routine.text),
         function(f),
         labels(l),
         file(routine.file),
-        line(routine.line) {}
+        line(routine.line),
+        build(routine.build) {}
   Benchmark(const Benchmark&) = default;
   Benchmark& operator=(const Benchmark&) = default;
   Text name;
@@ -115,7 +128,25 @@ struct Benchmark {
   Labels labels;
   const char* file;
   int line;
+  detail::UnitBuild build;
 };
+
+// The build of the unit that includes this header, which the macros below
+// record where they expand.
+#ifdef __OPTIMIZE__
+#define HARNESS_DETAIL_OPTIMISED true
+#else
+#define HARNESS_DETAIL_OPTIMISED false
+#endif
+#ifdef NDEBUG
+#define HARNESS_DETAIL_ASSERTIONS false
+#else
+#define HARNESS_DETAIL_ASSERTIONS true
+#endif
+#define HARNESS_DETAIL_UNIT_BUILD                       \
+  ::harness::detail::UnitBuild {                        \
+    HARNESS_DETAIL_OPTIMISED, HARNESS_DETAIL_ASSERTIONS \
+  }
 
 // HARNESS_TEST(TestX) and HARNESS_BENCHMARK(BenchmarkX): the entry of a
 // routine for a Suite list, under the routine's own name. A test may add a
@@ -126,9 +157,10 @@ struct Benchmark {
   ::harness::Test(                                                  \
       ::harness::detail::RoutineName{#routine, __FILE__, __LINE__}, \
       &routine __VA_OPT__(, ) __VA_ARGS__)
-#define HARNESS_BENCHMARK(routine, ...)                             \
-  ::harness::Benchmark(                                             \
-      ::harness::detail::RoutineName{#routine, __FILE__, __LINE__}, \
+#define HARNESS_BENCHMARK(routine, ...)                            \
+  ::harness::Benchmark(                                            \
+      ::harness::detail::RoutineName{#routine, __FILE__, __LINE__, \
+                                     HARNESS_DETAIL_UNIT_BUILD},   \
       &routine __VA_OPT__(, ) __VA_ARGS__)
 
 class Suite;

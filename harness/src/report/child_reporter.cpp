@@ -54,6 +54,9 @@ std::optional<ChildEvent> DecodeResult(std::span<const std::string> pairs) {
       ok = n = Parse(value, event.n);
     } else if (name == "ns") {
       ok = ns = Parse(value, event.ns_per_op);
+    } else if (name == "unoptimised") {
+      ok = value == "assertions" || value == "no-assertions";
+      event.unoptimised_with_assertions = value == "assertions";
     } else if (name == "bytes" || name == "allocs") {
       ok = Parse(value,
                  name == "bytes" ? memory.bytes_per_op : memory.allocs_per_op);
@@ -169,6 +172,11 @@ void ChildReporter::Measured(const Measurement& m) {
   }
   for (const CustomMetric& metric : m.metrics) {
     add("metric:" + std::string(metric.unit), metric.value);
+  }
+  if (m.unoptimised_with_assertions) {
+    fields.push_back("unoptimised");
+    fields.push_back(*m.unoptimised_with_assertions ? "assertions"
+                                                    : "no-assertions");
   }
   WriteReport(ChildRecord(marker_, "result", fields));
 }

@@ -128,6 +128,7 @@ struct ChildEvent {
   std::optional<MemoryFigures> memory;
   std::optional<CounterFigures> counters;
   std::vector<std::pair<std::string, double>> metrics;  // unit and value
+  std::optional<bool> unoptimised_with_assertions;      // as in Measurement
   Outcome outcome = Outcome::kPass;                     // kEnd
   std::chrono::nanoseconds elapsed{};                   // kEnd
   bool passed = true;                                   // kVerdict

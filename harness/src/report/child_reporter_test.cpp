@@ -93,7 +93,8 @@ TEST(ChildReporterTest, EveryEventReadsBackAsWritten) {
                        .mb_per_s = 1234.5,
                        .memory = MemoryFigures{48, 3},
                        .counters = CounterFigures{10.5, 4.25, 0.125},
-                       .metrics = metrics});
+                       .metrics = metrics,
+                       .unoptimised_with_assertions = true});
     reporter.Measured({.name = "BenchmarkB/x",
                        .procs = 2,
                        .n = 1,
@@ -178,12 +179,14 @@ TEST(ChildReporterTest, EveryEventReadsBackAsWritten) {
   const std::vector<std::pair<std::string, double>> metrics = {
       {"hits/op", 0.25}, {"B/s", 1e12}};
   EXPECT_EQ(events[11].metrics, metrics);
+  EXPECT_EQ(events[11].unoptimised_with_assertions, true);
   EXPECT_EQ(events[12].ns_per_op, 5e-324);
   EXPECT_FALSE(events[12].memory.has_value());
   EXPECT_FALSE(events[12].cpu_ns_per_op.has_value());
   EXPECT_FALSE(events[12].mb_per_s.has_value());
   EXPECT_FALSE(events[12].counters.has_value());
   EXPECT_TRUE(events[12].metrics.empty());
+  EXPECT_FALSE(events[12].unoptimised_with_assertions.has_value());
   EXPECT_EQ(events[13].outcome, Outcome::kFail);
   EXPECT_EQ(events[13].depth, 1);
   EXPECT_EQ(events[14].kind, Kind::kVerdict);
@@ -262,6 +265,8 @@ TEST(ChildReporterTest, RecordsOutsideTheVocabularyAreRefused) {
                   {"B", "1", "n", "1", "ns", "2.5", "cycles", "8"}),
       ChildRecord(marker, "result",
                   {"B", "1", "n", "1", "ns", "2.5", "speed", "8"}),
+      ChildRecord(marker, "result",
+                  {"B", "1", "n", "1", "ns", "2.5", "unoptimised", "1"}),
       ChildRecord(marker, "result", {"n", "1", "ns", "2.5"}),
       ChildRecord(marker, "end", {"TestA", "1", "0", "passed", "10"}),
       ChildRecord(marker, "end", {"TestA", "1", "0", "pass", "1.5"}),

@@ -485,6 +485,12 @@ void JsonReporter::Measured(const Measurement& m) {
         }
       });
     }
+    if (m.unoptimised_with_assertions) {
+      event.Object("build", [&](JsonObject& build) {
+        build.Bool("optimised", false)
+            .Bool("assertions", *m.unoptimised_with_assertions);
+      });
+    }
   });
 }
 

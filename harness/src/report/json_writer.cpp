@@ -248,6 +248,12 @@ JsonObject& JsonObject::Integer(std::string_view key, std::int64_t value) {
   return *this;
 }
 
+JsonObject& JsonObject::Bool(std::string_view key, bool value) {
+  Key(key);
+  out_ += value ? "true" : "false";
+  return *this;
+}
+
 JsonObject& JsonObject::Unsigned(std::string_view key, std::uint64_t value) {
   Key(key);
   AppendChars(out_, value);

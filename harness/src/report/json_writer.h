@@ -52,6 +52,7 @@ class JsonObject {
   JsonObject& String(std::string_view key, std::string_view value);
   JsonObject& Integer(std::string_view key, std::int64_t value);
   JsonObject& Unsigned(std::string_view key, std::uint64_t value);
+  JsonObject& Bool(std::string_view key, bool value);
   // The shortest decimal form that reads back as `value`, in plain notation
   // (no exponent); null for a NaN or an infinity, which JSON cannot hold.
   JsonObject& Number(std::string_view key, double value);

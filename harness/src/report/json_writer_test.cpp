@@ -135,13 +135,16 @@ TEST(JsonObjectTest, MembersInOrderOnOneLine) {
       .Integer("procs", 4)
       .Integer("negative", -9223372036854775807 - 1)
       .Unsigned("big", 18446744073709551615u)
+      .Bool("yes", true)
+      .Bool("no", false)
       .Strings("none", {})
       .Strings("labels", std::vector<std::string_view>{"a", "b\"c"})
       .EndLine();
   EXPECT_EQ(out,
             "before:{\"action\":\"start\",\"te\\\"st\":\"a\\nb\",\"procs\":4,"
             "\"negative\":-9223372036854775808,"
-            "\"big\":18446744073709551615,\"none\":[],"
+            "\"big\":18446744073709551615,\"yes\":true,\"no\":false,"
+            "\"none\":[],"
             "\"labels\":[\"a\",\"b\\\"c\"]}\n");
 
   std::string empty;

@@ -110,6 +110,9 @@ struct Measurement {
   std::optional<MemoryFigures> memory;     // only when asked for and counted
   std::optional<CounterFigures> counters;  // with -test.benchcounters, counted
   std::span<const CustomMetric> metrics;   // units in byte order
+  // For a benchmark registered in a unit compiled without optimisation:
+  // whether that unit had assertions on; none for an optimised unit.
+  std::optional<bool> unoptimised_with_assertions = std::nullopt;
 };
 
 // The names that -test.list selected, as ListNames (list.h) formats them for

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "affinity.h"
 #include "alloc_counter.h"
 #include "bench_format.h"
+#include "bench_progress.h"
 #include "bench_state.h"
 #include "crash_report.h"
 #include "duration.h"
@@ -56,6 +59,7 @@ struct Item {
   // Where a registered benchmark was registered; null and 0 for a child.
   const char* file = nullptr;
   int line = 0;
+  UnitBuild build = {};  // a child's is its parent's
 
   int Depth() const { return parent == nullptr ? 0 : parent->Depth() + 1; }
 };
@@ -244,12 +248,14 @@ std::vector<CustomMetric> ApplyReportedMetrics(
 
 class Runner final : public SubBenchmarkRunner {
  public:
-  Runner(const BenchRunSettings& settings, Reporter& reporter)
-      : settings_(settings), reporter_(reporter) {}
+  Runner(const BenchRunSettings& settings, Reporter& reporter,
+         BenchProgress& progress)
+      : settings_(settings), reporter_(reporter), progress_(progress) {}
 
   // Runs every measurement of `item`, or, when its probe runs children,
   // just that probe; returns whether none failed.
   bool Run(const Item& item) {
+    WarnUnoptimised(item);
     reporter_.BenchmarkStarted({.name = item.name, .depth = item.Depth()});
     // The first probe is that of the first measurement, under its processor
     // count: what the routine sees of Procs() must not depend on what ran
@@ -264,6 +270,7 @@ class Runner final : public SubBenchmarkRunner {
       const RunningRoutine running(item.name, display_name, "benchmark", procs,
                                    item.Depth(), nullptr, item.file, item.line);
       LimitProcs(procs);
+      progress_.Measuring(display_name, procs, 1, settings_.count);
       reporter_.MeasurementStarted(StartOf(item, procs));
       state = Probe(item, procs);
       if (state->IsParent()) return EndParent(item, procs, *state, start);
@@ -279,6 +286,7 @@ class Runner final : public SubBenchmarkRunner {
                                      procs, item.Depth(), nullptr, item.file,
                                      item.line);
         LimitProcs(procs);
+        progress_.Measuring(display_name, procs, round + 1, settings_.count);
         if (!first) {
           reporter_.MeasurementStarted(StartOf(item, procs));
           state = Probe(item, procs);
@@ -299,7 +307,9 @@ class Runner final : public SubBenchmarkRunner {
   // One measurement of `item` under `procs`, for an interleaved run: its own
   // probe, and, when that probe ran children, just that; returns whether it
   // passed and sets `parent` when it was a parent.
-  bool RunOnce(const Item& item, std::int64_t procs, bool& parent) {
+  bool RunOnce(const Item& item, std::int64_t procs, std::uint64_t round,
+               bool& parent) {
+    WarnUnoptimised(item);
     reporter_.BenchmarkStarted({.name = item.name, .depth = item.Depth()});
     const auto start = Clock::now();
     const std::string display_name = DisplayName(item.name, procs);
@@ -307,6 +317,7 @@ class Runner final : public SubBenchmarkRunner {
     const RunningRoutine running(item.name, display_name, "benchmark", procs,
                                  item.Depth());
     LimitProcs(procs);
+    progress_.Measuring(display_name, procs, round, settings_.count);
     reporter_.MeasurementStarted(StartOf(item, procs));
     std::unique_ptr<BenchState> state = Probe(item, procs);
     if (state->IsParent()) {
@@ -323,7 +334,10 @@ class Runner final : public SubBenchmarkRunner {
     if (!settings_.selection.Selects(parent.ChildLevels(full_name))) {
       return true;
     }
-    return Run({full_name, *routine, &parent});
+    return Run({.name = full_name,
+                .routine = *routine,
+                .parent = &parent,
+                .build = parent.Build()});
   }
 
  private:
@@ -334,6 +348,7 @@ class Runner final : public SubBenchmarkRunner {
         std::string(item.name), reporter_.LiveLog(), reporter_.WantsLogAtEnd(),
         procs, item.parent, *this);
     state->SetPlace(item.file, item.line);
+    state->SetBuild(item.build);
     if (settings_.benchcounters) state->CountEvents();
     const BenchTime& benchtime = settings_.benchtime;
     state->PlanLoop(
@@ -424,6 +439,9 @@ class Runner final : public SubBenchmarkRunner {
     const std::vector<CustomMetric> custom =
         ApplyReportedMetrics(last.metrics, measurement);
     measurement.metrics = custom;
+    if (!state.Build().optimised) {
+      measurement.unoptimised_with_assertions = state.Build().assertions;
+    }
     reporter_.Measured(measurement);
     const std::string log = state.TakeLog();
     reporter_.MeasurementEnded({.name = item.name,
@@ -433,6 +451,20 @@ class Runner final : public SubBenchmarkRunner {
                                 .log = log,
                                 .depth = item.Depth()});
     return true;
+  }
+
+  // Figures from code built without optimisation say little about the
+  // optimised program, and nothing else in the report shows it: a
+  // registered benchmark of such a unit is named once per run, before its
+  // first measurement. Its sub-benchmarks are written in the same unit.
+  void WarnUnoptimised(const Item& item) {
+    if (item.parent != nullptr || item.build.optimised ||
+        !unoptimised_warned_.insert(std::string(item.name)).second) {
+      return;
+    }
+    WriteError("testing: warning: timings may be noisy: " +
+               std::string(item.name) + " was compiled without optimisation" +
+               (item.build.assertions ? ", with assertions on" : "") + "\n");
   }
 
   bool WantsMemory(const BenchState& state) {
@@ -450,8 +482,10 @@ class Runner final : public SubBenchmarkRunner {
 
   const BenchRunSettings& settings_;
   Reporter& reporter_;
+  BenchProgress& progress_;
   LastCall probe_;  // the figures of the probe that began the measurement
   bool memory_warning_printed_ = false;
+  std::set<std::string, std::less<>> unoptimised_warned_;
 };
 
 }  // namespace
@@ -499,7 +533,8 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   const BenchRunSettings effective = PrepareBenchmarks(settings, max_procs);
   reporter.BenchmarksSelected(
       {.names = names, .max_procs = max_procs, .cpu_time = settings.benchcpu});
-  Runner runner(effective, reporter);
+  BenchProgress progress(settings.progress);
+  Runner runner(effective, reporter, progress);
   bool passed = true;
   if (settings.interleave) {
     // Each measurement is one entry, so that a drift of the machine spreads
@@ -507,6 +542,7 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
     struct Entry {
       std::size_t benchmark;
       std::int64_t procs;
+      std::uint64_t round = 0;  // of its benchmark and processor count
     };
     std::vector<Entry> order;
     for (std::size_t i = 0; i < selected.size(); ++i) {
@@ -517,6 +553,11 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
       }
     }
     Shuffle(order, *settings.interleave);
+    // Counted in the order they run, so that "repetition k" reads as the
+    // k-th one seen.
+    std::map<std::pair<std::size_t, std::int64_t>, std::uint64_t> seen;
+    for (Entry& entry : order)
+      entry.round = ++seen[{entry.benchmark, entry.procs}];
     std::vector<ChildRoutineOf<BenchContext, BenchmarkFunction>> routines;
     routines.reserve(selected.size());
     for (const Benchmark* benchmark : selected) {
@@ -527,9 +568,11 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
     for (const Entry& entry : order) {
       if (parents[entry.benchmark]) continue;
       bool parent = false;
-      if (!runner.RunOnce({selected[entry.benchmark]->name,
-                           routines[entry.benchmark], nullptr},
-                          entry.procs, parent)) {
+      const Benchmark& benchmark = *selected[entry.benchmark];
+      if (!runner.RunOnce({.name = benchmark.name,
+                           .routine = routines[entry.benchmark],
+                           .build = benchmark.build},
+                          entry.procs, entry.round, parent)) {
         passed = false;
       }
       if (parent) parents[entry.benchmark] = true;
@@ -539,8 +582,11 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
   for (const Benchmark* benchmark : selected) {
     ChildRoutineOf<BenchContext, BenchmarkFunction> routine(
         benchmark->function);
-    if (!runner.Run({benchmark->name, routine, nullptr, benchmark->file,
-                     benchmark->line}))
+    if (!runner.Run({.name = benchmark->name,
+                     .routine = routine,
+                     .file = benchmark->file,
+                     .line = benchmark->line,
+                     .build = benchmark->build}))
       passed = false;
   }
   return passed;

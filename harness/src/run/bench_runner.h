@@ -48,6 +48,9 @@ struct BenchRunSettings {
   // Whether the warnings that come before the first benchmark are printed;
   // a child of an isolated run leaves them to its parent.
   bool warnings = true;
+  // Whether a long run shows its progress on standard error where that is a
+  // terminal (bench_progress.h); not for the JSON report, nor a child.
+  bool progress = false;
 };
 
 // What comes before the first benchmark: the warnings that the figures may

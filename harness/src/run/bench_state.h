@@ -19,6 +19,7 @@
 #include "hardware_counters.h"
 #include "harness/bench_context.h"
 #include "harness/parallel.h"
+#include "harness/suite.h"
 #include "parallel_work.h"
 #include "run_state.h"
 
@@ -133,6 +134,11 @@ class BenchState : public RunState {
   void SetParallelism(int p) { parallelism_ = p < 1 ? 1 : p; }
   int Parallelism() const { return parallelism_; }
 
+  // How the unit of the registered benchmark this measurement belongs to
+  // was compiled; a sub-benchmark's is its parent's.
+  void SetBuild(UnitBuild build) { build_ = build; }
+  UnitBuild Build() const { return build_; }
+
  private:
   void StartBatch(std::int64_t n);
 
@@ -161,6 +167,7 @@ class BenchState : public RunState {
   std::int64_t bytes_ = 0;
   Metrics metrics_;
   int parallelism_ = 1;
+  UnitBuild build_;
 };
 
 // The times the process was switched out against its will so far, or 0

@@ -1081,15 +1081,17 @@ class IsolatedRun {
         for (const auto& [unit, value] : event.metrics) {
           metrics.push_back({.unit = unit, .value = value});
         }
-        reporter_.Measured({.name = event.name,
-                            .procs = event.procs,
-                            .n = event.n,
-                            .ns_per_op = event.ns_per_op,
-                            .cpu_ns_per_op = event.cpu_ns_per_op,
-                            .mb_per_s = event.mb_per_s,
-                            .memory = event.memory,
-                            .counters = event.counters,
-                            .metrics = metrics});
+        reporter_.Measured(
+            {.name = event.name,
+             .procs = event.procs,
+             .n = event.n,
+             .ns_per_op = event.ns_per_op,
+             .cpu_ns_per_op = event.cpu_ns_per_op,
+             .mb_per_s = event.mb_per_s,
+             .memory = event.memory,
+             .counters = event.counters,
+             .metrics = metrics,
+             .unoptimised_with_assertions = event.unoptimised_with_assertions});
         return Turn::kGoesOn;
       }
       case ChildEvent::Kind::kEnd: {

@@ -341,6 +341,7 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
     bench_settings.shuffle = shuffle;
     bench_settings.interleave = interleave;
     bench_settings.warnings = !child;
+    bench_settings.progress = !child && !options.json;
     passed = isolate
                  ? RunBenchmarksIsolated(suite.Benchmarks(), bench_settings,
                                          isolation, *reporter)
