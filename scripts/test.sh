@@ -7,8 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # chromium renders benchreport's chart once; jq parses the JSON report;
-# xmllint (libxml2-utils) validates and reads the JUnit report.
-scripts/deps.sh chromium jq libxml2-utils
+# xmllint (libxml2-utils) validates and reads the JUnit report; perf
+# (linux-perf) records -test.cpuprofile's case.
+scripts/deps.sh chromium jq libxml2-utils linux-perf
 presets=("$@")
 ((${#presets[@]})) || presets=(dev clang asan tsan)
 for preset in "${presets[@]}"; do

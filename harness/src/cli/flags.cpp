@@ -221,7 +221,7 @@ std::optional<std::string> SetParallel(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 28> kFlags{{
+constexpr std::array<Flag, 29> kFlags{{
     {"test.annotate", false, "kind",
      "also write each log entry of a failed test to standard error as a CI "
      "annotation; the kind is github",
@@ -260,6 +260,11 @@ constexpr std::array<Flag, 28> kFlags{{
      "run the tests and benchmarks once for each processor count in the "
      "comma-separated list",
      "", SetText<&Options::cpu>},
+    {"test.cpuprofile", false, "file",
+     "write to file a CPU profile, recorded with perf, of the timed spans of "
+     "the calls that ended the benchmarks' measurements; read it with perf "
+     "report -i file",
+     "", SetText<&Options::cpuprofile>},
     // Set by a death check for the child that runs its statement.
     {"test.deathcheck", false, "request", "", "",
      SetText<&Options::death_check>, true},

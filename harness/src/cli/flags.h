@@ -47,6 +47,7 @@ struct Options {
   bool benchmem = false;       // -test.benchmem
   bool benchcounters = false;  // -test.benchcounters
   bool benchcpu = false;       // -test.benchcpu
+  std::string cpuprofile;      // -test.cpuprofile, empty records none
   std::uint64_t count = 1;     // -test.count
   std::string cpu;             // -test.cpu, parsed later by ParseCpuList
   bool verbose = false;     // -test.v or -test.v=true: the verbose text report

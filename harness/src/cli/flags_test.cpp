@@ -37,7 +37,8 @@ std::string Describe(const Options& o) {
       << (o.benchtime.is_count ? std::to_string(o.benchtime.count) + "x"
                                : FormatDuration(o.benchtime.duration))
       << " benchmem=" << o.benchmem << " count=" << o.count
-      << " cpu=" << Quote(o.cpu) << " v=" << o.verbose << " json=" << o.json
+      << " cpu=" << Quote(o.cpu) << " cpuprofile=" << Quote(o.cpuprofile)
+      << " v=" << o.verbose << " json=" << o.json
       << " failfast=" << o.failfast << " short=" << o.short_mode
       << " parallel=" << o.parallel
       << " shuffle=" << static_cast<int>(o.shuffle.mode) << ":"
@@ -99,6 +100,8 @@ const AcceptCase kAccepted[] = {
     {{"-test.bench", "."}, [](Options& o) { o.bench = "."; }},
     {{"-test.cpu=1,2,4"}, [](Options& o) { o.cpu = "1,2,4"; }},
     {{"-test.cpu", " 1, x,"}, [](Options& o) { o.cpu = " 1, x,"; }},
+    {{"-test.cpuprofile", "cpu.prof"},
+     [](Options& o) { o.cpuprofile = "cpu.prof"; }},
     // A later occurrence wins, an empty value included.
     {{"-test.run=A", "-test.run=B"}, [](Options& o) { o.run = "B"; }},
     {{"-test.run=A", "-test.run="}, [](Options& o) { o.run = ""; }},
@@ -484,6 +487,7 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
        "(default " + FormatDuration(Options{}.benchtime.duration) + ")"},
       {"  -test.count n", "(default " + std::to_string(Options{}.count) + ")"},
       {"  -test.cpu list", ""},
+      {"  -test.cpuprofile file", ""},
       {"  -test.failfast", ""},
       {"  -test.isolate", ""},
       {"  -test.junit file", ""},

@@ -18,6 +18,7 @@
 #include "bench_format.h"
 #include "bench_progress.h"
 #include "bench_state.h"
+#include "cpu_profile.h"
 #include "crash_report.h"
 #include "duration.h"
 #include "hardware_counters.h"
@@ -91,6 +92,10 @@ LastCall Call(ChildRoutine<BenchContext>& routine, BenchState& state,
   state.BeginCall(counters.get());
   state.CallStarted(lock);
   BenchContext b(state, n);
+  state.NewProfileSpan();
+  if (CpuProfile* profile = ActiveCpuProfile()) {
+    profile->Begin(state.ProfileSpan());
+  }
   const std::int64_t switches_before = InvoluntarySwitches();
   const auto start = Clock::now();
   InvokeRoutine(state, "benchmark", [&] {
@@ -436,6 +441,10 @@ class Runner final : public SubBenchmarkRunner {
                          static_cast<double>((*last.events)[1]) / n,
                          static_cast<double>((*last.events)[2]) / n};
     }
+    if (CpuProfile* profile = ActiveCpuProfile()) {
+      profile->Keep(state.LastBatch() ? state.LastBatch()->profile_span
+                                      : state.ProfileSpan());
+    }
     const std::vector<CustomMetric> custom =
         ApplyReportedMetrics(last.metrics, measurement);
     measurement.metrics = custom;
@@ -488,51 +497,11 @@ class Runner final : public SubBenchmarkRunner {
   std::set<std::string, std::less<>> unoptimised_warned_;
 };
 
-}  // namespace
-
-BenchRunSettings PrepareBenchmarks(const BenchRunSettings& settings,
-                                   int max_procs) {
-  if (settings.warnings) {
-    WriteError(NoiseWarnings(ReadNoiseConditions(StartupProcs(), max_procs)));
-  }
-  BenchRunSettings effective = settings;
-  if (effective.benchcounters) {
-    std::string error;
-    if (HardwareCounters::Open(HardwareCounters::kBenchmarkEvents, error) ==
-        nullptr) {
-      effective.benchcounters = false;
-      if (settings.warnings) {
-        WriteError(
-            "testing: warning: the hardware counters cannot be read (" + error +
-            "); instructions/op, cycles/op and branch-misses/op are left "
-            "out\n");
-      }
-    }
-  }
-  return effective;
-}
-
-bool RunBenchmarks(std::span<const Benchmark> benchmarks,
-                   const BenchRunSettings& settings, Reporter& reporter) {
-  std::vector<const Benchmark*> selected;
-  std::vector<std::string_view> names;
-  std::size_t position = 0;
-  for (const Benchmark& benchmark : benchmarks) {
-    if (settings.selection.SelectsEntry(benchmark.name,
-                                        benchmark.labels.Names()) &&
-        settings.shard.Holds(position++)) {
-      selected.push_back(&benchmark);
-      names.push_back(benchmark.name);
-    }
-  }
-  if (selected.empty() || settings.count == 0) return true;
-  if (settings.shuffle) Shuffle(selected, *settings.shuffle);
-
-  const std::int64_t max_procs =
-      *std::max_element(settings.procs.begin(), settings.procs.end());
-  const BenchRunSettings effective = PrepareBenchmarks(settings, max_procs);
-  reporter.BenchmarksSelected(
-      {.names = names, .max_procs = max_procs, .cpu_time = settings.benchcpu});
+// The measurements of the selected benchmarks, each benchmark's in turn or
+// all interleaved.
+bool Measure(std::vector<const Benchmark*>& selected,
+             const BenchRunSettings& settings,
+             const BenchRunSettings& effective, Reporter& reporter) {
   BenchProgress progress(settings.progress);
   Runner runner(effective, reporter, progress);
   bool passed = true;
@@ -588,6 +557,78 @@ bool RunBenchmarks(std::span<const Benchmark> benchmarks,
                      .line = benchmark->line,
                      .build = benchmark->build}))
       passed = false;
+  }
+  return passed;
+}
+
+}  // namespace
+
+BenchRunSettings PrepareBenchmarks(const BenchRunSettings& settings,
+                                   int max_procs) {
+  if (settings.warnings) {
+    WriteError(NoiseWarnings(ReadNoiseConditions(StartupProcs(), max_procs)));
+  }
+  BenchRunSettings effective = settings;
+  if (effective.benchcounters) {
+    std::string error;
+    if (HardwareCounters::Open(HardwareCounters::kBenchmarkEvents, error) ==
+        nullptr) {
+      effective.benchcounters = false;
+      if (settings.warnings) {
+        WriteError(
+            "testing: warning: the hardware counters cannot be read (" + error +
+            "); instructions/op, cycles/op and branch-misses/op are left "
+            "out\n");
+      }
+    }
+  }
+  return effective;
+}
+
+bool RunBenchmarks(std::span<const Benchmark> benchmarks,
+                   const BenchRunSettings& settings, Reporter& reporter) {
+  std::vector<const Benchmark*> selected;
+  std::vector<std::string_view> names;
+  std::size_t position = 0;
+  for (const Benchmark& benchmark : benchmarks) {
+    if (settings.selection.SelectsEntry(benchmark.name,
+                                        benchmark.labels.Names()) &&
+        settings.shard.Holds(position++)) {
+      selected.push_back(&benchmark);
+      names.push_back(benchmark.name);
+    }
+  }
+  if (selected.empty() || settings.count == 0) return true;
+  if (settings.shuffle) Shuffle(selected, *settings.shuffle);
+
+  const std::int64_t max_procs =
+      *std::max_element(settings.procs.begin(), settings.procs.end());
+  const BenchRunSettings effective = PrepareBenchmarks(settings, max_procs);
+  reporter.BenchmarksSelected(
+      {.names = names, .max_procs = max_procs, .cpu_time = settings.benchcpu});
+  std::unique_ptr<CpuProfile> profile;
+  if (!settings.cpuprofile.empty()) {
+    std::string error;
+    profile = CpuProfile::Start(settings.cpuprofile, error);
+    if (profile == nullptr) {
+      WriteError("testing: " + error + "\n");
+      return false;
+    }
+  }
+  SetActiveCpuProfile(profile.get());
+  const bool passed = Measure(selected, settings, effective, reporter);
+  SetActiveCpuProfile(nullptr);
+  if (profile == nullptr) return passed;
+  std::string error;
+  bool empty = false;
+  if (!profile->Finish(error, empty)) {
+    WriteError("testing: " + error + "\n");
+    return false;
+  }
+  if (empty) {
+    WriteError(
+        "testing: warning: -test.cpuprofile: no measurement ended, so no "
+        "profile was written\n");
   }
   return passed;
 }

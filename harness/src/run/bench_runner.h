@@ -51,6 +51,9 @@ struct BenchRunSettings {
   // Whether a long run shows its progress on standard error where that is a
   // terminal (bench_progress.h); not for the JSON report, nor a child.
   bool progress = false;
+  // -test.cpuprofile: where the profile of the measured calls goes, from
+  // the current folder; empty records none.
+  std::string cpuprofile;
 };
 
 // What comes before the first benchmark: the warnings that the figures may

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <latch>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "cpu_profile.h"
 #include "harness/bench_context.h"
 #include "quote.h"
 #include "routine_call.h"
@@ -45,9 +47,16 @@ std::int64_t InvoluntarySwitches() {
 // The counters are read just outside the clock readings, so that the timed
 // span holds as little of the counting as possible and the counted span as
 // little of the timing.
+void BenchState::NewProfileSpan() {
+  static std::atomic<std::uint64_t> spans{0};
+  profile_span_ = ++spans;
+}
+
 void BenchState::StartTimer() {
   if (running_) return;
   running_ = true;
+  // Before the clocks are read, so that switching perf on is not timed.
+  if (CpuProfile* profile = ActiveCpuProfile()) profile->Enable(profile_span_);
   AllocCounter::Start();
   if (counters_ != nullptr) counters_->Start();
   const std::optional<std::chrono::nanoseconds> cpu = ProcessCpuTime();
@@ -68,9 +77,17 @@ void BenchState::StopTimer() {
   AllocCounter::Stop();
   allocs_ = AllocCounter::Read();
   running_ = false;
+  if (CpuProfile* profile = ActiveCpuProfile()) profile->Disable();
 }
 
 void BenchState::ResetTimer() {
+  if (CpuProfile* profile = ActiveCpuProfile(); profile && running_) {
+    profile->DropSoFar();
+  }
+  ResetFigures();
+}
+
+void BenchState::ResetFigures() {
   if (counters_ != nullptr) counters_->Reset();
   if (running_) {
     if (const std::optional<std::chrono::nanoseconds> cpu = ProcessCpuTime()) {
@@ -174,7 +191,14 @@ void RunParallel(BenchState& state, std::int64_t n, std::int64_t threads,
 void BenchState::StartBatch(std::int64_t n) {
   batch_n_ = n;
   batch_switches_ = InvoluntarySwitches();
-  ResetTimer();
+  // The batch's samples are its own: the timer may have run since the call
+  // began (set-up before the loop) or through the previous batch.
+  NewProfileSpan();
+  if (CpuProfile* profile = ActiveCpuProfile()) {
+    profile->Begin(profile_span_);
+    if (running_) profile->Enable(profile_span_);
+  }
+  ResetFigures();
   batch_start_ = Clock::now();
   StartTimer();
 }
@@ -216,11 +240,13 @@ std::int64_t BenchState::NextBatch() {
             .allocs = allocs_,
             .wall = Clock::now() - batch_start_,
             .events = Events(),
-            .involuntary_switches = InvoluntarySwitches() - batch_switches_};
+            .involuntary_switches = InvoluntarySwitches() - batch_switches_,
+            .profile_span = profile_span_};
   const std::int64_t next =
       Failed() || Skipped() || !next_batch_ ? 0 : next_batch_(*last_batch_);
   if (next <= 0) {
     in_loop_ = false;
+    NewProfileSpan();
     return 0;
   }
   StartBatch(next);

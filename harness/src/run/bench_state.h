@@ -67,6 +67,7 @@ class BenchState : public RunState {
     Clock::duration wall{};
     std::optional<HardwareCounters::Counts> events;
     std::int64_t involuntary_switches = 0;  // of the process, in the batch
+    std::uint64_t profile_span = 0;         // as ProfileSpan, for the batch
   };
   // Says how the loop's batches grow: `first` iterations, then after each
   // batch the count `next` gives for it, 0 ending the loop.
@@ -134,6 +135,12 @@ class BenchState : public RunState {
   void SetParallelism(int p) { parallelism_ = p < 1 ? 1 : p; }
   int Parallelism() const { return parallelism_; }
 
+  // The timed span of -test.cpuprofile (cpu_profile.h) that the timer's
+  // running belongs to: a new one for each call, each batch of the loop and
+  // what follows the loop.
+  void NewProfileSpan();
+  std::uint64_t ProfileSpan() const { return profile_span_; }
+
   // How the unit of the registered benchmark this measurement belongs to
   // was compiled; a sub-benchmark's is its parent's.
   void SetBuild(UnitBuild build) { build_ = build; }
@@ -141,6 +148,8 @@ class BenchState : public RunState {
 
  private:
   void StartBatch(std::int64_t n);
+  // ResetTimer without dropping what the profile sampled.
+  void ResetFigures();
 
   SubBenchmarkRunner& runner_;
   std::int64_t calls_ = 0;
@@ -168,6 +177,7 @@ class BenchState : public RunState {
   Metrics metrics_;
   int parallelism_ = 1;
   UnitBuild build_;
+  std::uint64_t profile_span_ = 0;
 };
 
 // The times the process was switched out against its will so far, or 0

@@ -342,6 +342,13 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
     bench_settings.interleave = interleave;
     bench_settings.warnings = !child;
     bench_settings.progress = !child && !options.json;
+    bench_settings.cpuprofile = FromCurrentDirectory(options.cpuprofile);
+    if (isolate && !bench_settings.cpuprofile.empty()) {
+      WriteError(
+          "testing: -test.cpuprofile records the benchmarks of this process, "
+          "so it cannot be combined with -test.isolate\n");
+      return kStatusFailed;
+    }
     passed = isolate
                  ? RunBenchmarksIsolated(suite.Benchmarks(), bench_settings,
                                          isolation, *reporter)
