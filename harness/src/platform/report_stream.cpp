@@ -104,7 +104,16 @@ void BlockPipeSignalForThisThread() {
   pipe_signal_blocked = true;
 }
 
-void PipeSignalIgnored() { pipe_signal_ignored.store(true); }
+void PipeSignalIgnored() {
+  // A child that fork made while another thread was in such a write has
+  // only the forking thread: the write it counted is not its own.
+  static const bool reset_in_child = [] {
+    pthread_atfork(nullptr, nullptr, [] { unmasked_writes.store(0); });
+    return true;
+  }();
+  (void)reset_in_child;
+  pipe_signal_ignored.store(true);
+}
 
 void PipeSignalMayChange() {
   pipe_signal_ignored.store(false);

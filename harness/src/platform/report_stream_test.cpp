@@ -1,9 +1,13 @@
 #include "report_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "crash_report.h"
 
@@ -51,6 +55,43 @@ TEST(ReportStreamTest, AWriteToAPipeWithoutReaderRaisesNoSignal) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << c.what << ": the child ended with status " << status;
   }
+}
+
+// A child forked while another thread waits in a write that counted on the
+// signal being ignored can still change the disposition: the wait is not
+// its own. The pipe is full and its reader reads only once the child ended.
+TEST(ReportStreamTest, AChildForkedDuringAWriteChangesTheDisposition) {
+  const pid_t run = fork();
+  ASSERT_GE(run, 0);
+  if (run == 0) {
+    InstallCrashHandlers();
+    int ends[2];
+    if (pipe(ends) != 0) _exit(10);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const char chunk[4096] = {};
+    while (write(ends[1], chunk, sizeof chunk) > 0) {
+    }
+    fcntl(ends[1], F_SETFL, 0);
+    std::thread writer([&] { WriteDescriptor(ends[1], "waits for room\n"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(10);
+      RestoreBySigaction();
+      _exit(0);
+    }
+    int status = 0;
+    const bool child_done = waitpid(child, &status, 0) == child &&
+                            WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    char room[sizeof chunk];
+    if (read(ends[0], room, sizeof room) <= 0) _exit(12);
+    writer.join();
+    _exit(child_done ? 0 : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(run, &status, 0), run);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the run ended with status " << status;
 }
 
 }  // namespace
