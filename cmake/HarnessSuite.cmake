@@ -12,6 +12,11 @@
 #     [BENCHMARK_ARGS <flag>...]    added to each benchmark's command line,
 #                                   e.g. -test.benchmem -test.benchtime=100ms
 #     [DISCOVERY_TIMEOUT <seconds>] for listing the names, 30 by default
+#     [FUZZ]                        under clang, builds the suite for
+#                                   -test.fuzz: its sources get libFuzzer's
+#                                   coverage instrumentation and it links
+#                                   libFuzzer's engine; elsewhere the option
+#                                   changes nothing and -test.fuzz says so
 #   )
 #
 # After each build of <target>, the executable is run with
@@ -28,9 +33,53 @@
 #
 # The names are discovered after the build, not when CMake configures, so
 # adding a test to the suite needs no new CMake run.
+#
+# harness_fuzz_coverage(<target>...) gives other targets, the code a fuzzed
+# suite tests, the same coverage instrumentation under clang, so that the
+# engine is guided by how that code branches; elsewhere it does nothing.
+
+# Whether this build can fuzz: clang, whose runtime directory holds
+# libFuzzer's engine without its main; the engine's archives go in
+# harness_fuzz_engine.
+function(harness_find_fuzz_engine)
+  if(DEFINED CACHE{HARNESS_FUZZ_ENGINE})
+    return()
+  endif()
+  set(engine "")
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-runtime-dir
+                    OUTPUT_VARIABLE runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE status ERROR_QUIET)
+    set(arch "${CMAKE_SYSTEM_PROCESSOR}")
+    if(arch STREQUAL "amd64")
+      set(arch x86_64)
+    endif()
+    set(no_main "${runtime_dir}/libclang_rt.fuzzer_no_main-${arch}.a")
+    # memcmp and the string comparisons, which guide the engine towards the
+    # strings a body compares with; a sanitizer brings its own.
+    set(interceptors "${runtime_dir}/libclang_rt.fuzzer_interceptors-${arch}.a")
+    if(status EQUAL 0 AND EXISTS "${no_main}")
+      set(engine "${no_main}")
+      if(EXISTS "${interceptors}" AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+        list(APPEND engine "${interceptors}")
+      endif()
+    endif()
+  endif()
+  set(HARNESS_FUZZ_ENGINE "${engine}" CACHE INTERNAL
+      "libFuzzer's engine for harness_add_suite(FUZZ), empty without one")
+endfunction()
+
+function(harness_fuzz_coverage)
+  harness_find_fuzz_engine()
+  if(HARNESS_FUZZ_ENGINE)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+  endif()
+endfunction()
 
 function(harness_add_suite target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg ""
+  cmake_parse_arguments(PARSE_ARGV 1 arg "FUZZ"
                         "PACKAGE;DISCOVERY_TIMEOUT"
                         "SOURCES;LINK_LIBRARIES;BENCHMARK_ARGS")
   if(arg_UNPARSED_ARGUMENTS)
@@ -65,6 +114,16 @@ function(harness_add_suite target)
   file(CONFIGURE OUTPUT "${package_source}" CONTENT "${package_code}" @ONLY)
   add_executable(${target} ${arg_SOURCES} "${package_source}")
   target_link_libraries(${target} PRIVATE orvane::main ${arg_LINK_LIBRARIES})
+  if(arg_FUZZ)
+    harness_fuzz_coverage(${target})
+    if(HARNESS_FUZZ_ENGINE)
+      # The harness finds the engine by its entry point, which nothing else
+      # would pull out of the archive.
+      target_link_libraries(${target} PRIVATE ${HARNESS_FUZZ_ENGINE})
+      target_link_options(${target} PRIVATE
+                          LINKER:--undefined=LLVMFuzzerRunDriver)
+    endif()
+  endif()
 
   # What the discovery needs besides the executable's path, written now so
   # that lists and special characters need no quoting on a command line.

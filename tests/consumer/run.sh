@@ -61,13 +61,15 @@ case $mode in
       { cat "$work/log" >&2; fail "configuring failed"; }
     # Only the consumer's own targets: the harness's tools are not its
     # business.
-    cmake --build "$work/build" --target consumer.test template-names.test uses-bytes \
+    cmake --build "$work/build" \
+      --target consumer.test template-names.test fuzzed.test uses-bytes \
       >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "building failed"; }
     cd "$work/build"
 
     [[ $(./uses-bytes) == "bytes: 3" ]] || fail "uses-bytes printed the wrong thing"
 
     ctest -N >"$work/listing"
+    cp "$work/listing" "$work/listing-all"
     for name in TestAdds TestSkipsHere 'BenchmarkAllocates \(Disabled\)'; do
       expect_in "$work/listing" "Test +#[0-9]+: example\.org/consumer/$name\$" \
         "ctest -N does not list $name"
@@ -112,6 +114,30 @@ case $mode in
     expect_in "$work/log" '100% tests passed, 0 tests failed out of 1$' \
       "ctest -C Benchmark -L benchmark did not run exactly the benchmark"
     check_benchmark_output "$work/log"
+
+    # FUZZ links libFuzzer's engine where the compiler has one, and the
+    # suite then fuzzes; elsewhere -test.fuzz says what is missing.
+    expect_in "$work/listing-all" "Test +#[0-9]+: example\.org/fuzzed/FuzzReverse\$" \
+      "ctest -N does not list the fuzz target"
+    nm fuzzed.test >"$work/symbols"
+    if grep -q ' T LLVMFuzzerRunDriver$' "$work/symbols"; then
+      if [[ " $* " != *-fsanitize=thread* ]]; then
+        ./fuzzed.test -test.fuzz=FuzzReverse -test.fuzztime=200x \
+          -test.fuzzcachedir="$work/cache" >"$work/log" 2>&1 ||
+          { cat "$work/log" >&2; fail "fuzzing FuzzReverse failed"; }
+        expect_in "$work/log" '^fuzz: elapsed: [0-9]+s, inputs: 200 ' \
+          "fuzzing did not run 200 inputs"
+      fi
+    else
+      compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' CMakeCache.txt)
+      if "$compiler" --version | grep -q clang; then
+        fail "a clang build did not link the engine"
+      fi
+      if ./fuzzed.test -test.fuzz=FuzzReverse >"$work/log" 2>&1; then
+        fail "-test.fuzz passed in a build without the engine"
+      fi
+      expect_in "$work/log" 'libFuzzer' "-test.fuzz did not say what is missing"
+    fi
 
     ./consumer.test -test.v=json -test.run=Adds >"$work/events"
     jq -e -s 'map(.action) == ["start", "log", "end", "verdict"]' \

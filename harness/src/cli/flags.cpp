@@ -97,23 +97,45 @@ std::optional<std::string> SetShard(std::string_view value, Options& options) {
   return std::nullopt;
 }
 
-std::optional<std::string> SetBenchTime(std::string_view value,
-                                        Options& options) {
+// A duration, or a count written "100x"; nullopt with `error` set when the
+// text is neither.
+std::optional<BenchTime> ParseBenchTime(std::string_view value,
+                                        std::string& error) {
   if (value.ends_with('x')) {
     std::string_view digits = value.substr(0, value.size() - 1);
     std::int64_t count = 0;
-    auto [end, error] =
+    auto [end, status] =
         std::from_chars(digits.data(), digits.data() + digits.size(), count);
-    if (error != std::errc() || end != digits.data() + digits.size() ||
+    if (status != std::errc() || end != digits.data() + digits.size() ||
         count <= 0) {
-      return "invalid count";
+      error = "invalid count";
+      return std::nullopt;
     }
-    options.benchtime = BenchTime{.is_count = true, .count = count};
-    return std::nullopt;
+    return BenchTime{.is_count = true, .count = count};
   }
   std::optional<std::chrono::nanoseconds> duration = ParseDuration(value);
-  if (!duration || duration->count() <= 0) return "invalid duration";
-  options.benchtime = BenchTime{.duration = *duration};
+  if (!duration || duration->count() <= 0) {
+    error = "invalid duration";
+    return std::nullopt;
+  }
+  return BenchTime{.duration = *duration};
+}
+
+template <std::optional<BenchTime> Options::*kMember>
+std::optional<std::string> SetTimeOrCount(std::string_view value,
+                                          Options& options) {
+  std::string error;
+  options.*kMember = ParseBenchTime(value, error);
+  if (!(options.*kMember)) return error;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetBenchTime(std::string_view value,
+                                        Options& options) {
+  std::string error;
+  const std::optional<BenchTime> time = ParseBenchTime(value, error);
+  if (!time) return error;
+  options.benchtime = *time;
   return std::nullopt;
 }
 
@@ -221,7 +243,7 @@ std::optional<std::string> SetParallel(std::string_view value,
 }
 
 // Sorted by name, the order of the usage listing.
-constexpr std::array<Flag, 29> kFlags{{
+constexpr std::array<Flag, 35> kFlags{{
     {"test.annotate", false, "kind",
      "also write each log entry of a failed test to standard error as a CI "
      "annotation; the kind is github",
@@ -272,6 +294,30 @@ constexpr std::array<Flag, 29> kFlags{{
      SetBool<&Options::failfast>},
     // Set by an isolated run for the servers that fork its children.
     {"test.forkserver", true, "", "", "", SetBool<&Options::fork_server>, true},
+    {"test.fuzz", false, "pattern",
+     "after the tests pass, fuzz the one fuzz target whose name matches "
+     "pattern with libFuzzer, in a build that links it (harness_add_suite's "
+     "FUZZ option under clang)",
+     "", SetText<&Options::fuzz>},
+    {"test.fuzzcachedir", false, "dir",
+     "with -test.fuzz, keep the inputs the engine finds interesting in "
+     "dir/<target> rather than under $XDG_CACHE_HOME/orvane/fuzz",
+     "", SetText<&Options::fuzzcachedir>},
+    {"test.fuzzcorpus", false, "dir",
+     "read each fuzz target's corpus from dir/<target> rather than from "
+     "testdata/fuzz/<target> beside its source file",
+     "", SetText<&Options::fuzzcorpus>},
+    {"test.fuzzminimizetime", false, "time",
+     "with -test.fuzz, shrink a failing input for at most time before "
+     "writing it to the corpus",
+     "60s", SetDuration<&Options::fuzzminimizetime>},
+    {"test.fuzztime", false, "time",
+     "with -test.fuzz, fuzz for time, or for exactly N inputs when written "
+     "Nx; by default until an input fails",
+     "", SetTimeOrCount<&Options::fuzztime>},
+    // Set by a fuzzing run for its workers.
+    {"test.fuzzworker", false, "dir", "", "", SetText<&Options::fuzz_worker>,
+     true},
     {"test.isolate", true, "",
      "run each test, and each benchmark, in a child process of its own, so "
      "that a crash, an exit or a hang fails that test and the run goes on",

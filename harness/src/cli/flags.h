@@ -79,6 +79,15 @@ struct Options {
   // -test.deathcheck: set by a death check for its child, never by a user;
   // which check the child runs the statement of (death_request.h).
   std::string death_check;
+  std::string fuzz;  // -test.fuzz, empty fuzzes nothing
+  // -test.fuzztime: inputs, or time; none fuzzes until the first failure.
+  std::optional<BenchTime> fuzztime;
+  std::chrono::nanoseconds fuzzminimizetime{60'000'000'000};
+  std::string fuzzcachedir;  // -test.fuzzcachedir, empty for the default
+  std::string fuzzcorpus;    // -test.fuzzcorpus, empty for testdata/fuzz
+  // -test.fuzzworker: set by a fuzzing run for its workers, never by a user;
+  // the work directory whose request the worker reads (fuzz_worker.h).
+  std::string fuzz_worker;
 };
 
 struct ParseResult {

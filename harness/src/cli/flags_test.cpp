@@ -50,7 +50,15 @@ std::string Describe(const Options& o) {
       << " isolate=" << o.isolate << " procs=" << o.isolate_procs
       << " testtimeout=" << FormatDuration(o.test_timeout)
       << " memlimit=" << o.memory_limit << " child=" << Quote(o.child_token)
-      << " forkserver=" << o.fork_server;
+      << " forkserver=" << o.fork_server << " fuzz=" << Quote(o.fuzz)
+      << " fuzztime="
+      << (!o.fuzztime            ? "none"
+          : o.fuzztime->is_count ? std::to_string(o.fuzztime->count) + "x"
+                                 : FormatDuration(o.fuzztime->duration))
+      << " fuzzminimizetime=" << FormatDuration(o.fuzzminimizetime)
+      << " fuzzcachedir=" << Quote(o.fuzzcachedir)
+      << " fuzzcorpus=" << Quote(o.fuzzcorpus)
+      << " fuzzworker=" << Quote(o.fuzz_worker);
   return out.str();
 }
 
@@ -214,6 +222,25 @@ const AcceptCase kAccepted[] = {
     {{"-test.memlimit", "0"}, [](Options&) {}},
     {{"-test.child=42.beef"}, [](Options& o) { o.child_token = "42.beef"; }},
     {{"-test.forkserver"}, [](Options& o) { o.fork_server = true; }},
+    // Fuzzing.
+    {{"-test.fuzz=^FuzzParse$"}, [](Options& o) { o.fuzz = "^FuzzParse$"; }},
+    {{"-test.fuzztime=30s"},
+     [](Options& o) {
+       o.fuzztime = BenchTime{.duration = nanoseconds{30'000'000'000}};
+     }},
+    {{"-test.fuzztime", "1000x"},
+     [](Options& o) {
+       o.fuzztime = BenchTime{.is_count = true, .count = 1000};
+     }},
+    {{"-test.fuzzminimizetime=1m30s"},
+     [](Options& o) { o.fuzzminimizetime = nanoseconds{90'000'000'000}; }},
+    {{"-test.fuzzminimizetime=0"},
+     [](Options& o) { o.fuzzminimizetime = nanoseconds{0}; }},
+    {{"-test.fuzzcachedir=/tmp/c d"},
+     [](Options& o) { o.fuzzcachedir = "/tmp/c d"; }},
+    {{"-test.fuzzcorpus", "corpus"},
+     [](Options& o) { o.fuzzcorpus = "corpus"; }},
+    {{"-test.fuzzworker=/tmp/w"}, [](Options& o) { o.fuzz_worker = "/tmp/w"; }},
     // A later flag overrides an earlier one, as an isolated run's children
     // rely on.
     {{"-test.run=A", "-test.timeout=1s", "-test.run=^B$", "-test.timeout=0"},
@@ -418,6 +445,16 @@ const RejectCase kRejected[] = {
     {{"-test.memlimit=-1"},
      R"(invalid value "-1" for flag -test.memlimit: invalid size)"},
     {{"-test.procs"}, "flag needs an argument: -test.procs"},
+    // Fuzzing.
+    {{"-test.fuzztime=0x"},
+     R"(invalid value "0x" for flag -test.fuzztime: invalid count)"},
+    {{"-test.fuzztime=0s"},
+     R"(invalid value "0s" for flag -test.fuzztime: invalid duration)"},
+    {{"-test.fuzztime=10"},
+     R"(invalid value "10" for flag -test.fuzztime: invalid duration)"},
+    {{"-test.fuzztime"}, "flag needs an argument: -test.fuzztime"},
+    {{"-test.fuzzminimizetime=fast"},
+     R"(invalid value "fast" for flag -test.fuzzminimizetime: parse error)"},
     // Timeouts.
     {{"-test.timeout=bogus"},
      R"(invalid value "bogus" for flag -test.timeout: parse error)"},
@@ -489,6 +526,11 @@ TEST(UsageTest, ListsEveryFlagSortedWithKindAndDefault) {
       {"  -test.cpu list", ""},
       {"  -test.cpuprofile file", ""},
       {"  -test.failfast", ""},
+      {"  -test.fuzz pattern", ""},
+      {"  -test.fuzzcachedir dir", ""},
+      {"  -test.fuzzcorpus dir", ""},
+      {"  -test.fuzzminimizetime time", "(default 60s)"},
+      {"  -test.fuzztime time", ""},
       {"  -test.isolate", ""},
       {"  -test.junit file", ""},
       {"  -test.labels expression", ""},

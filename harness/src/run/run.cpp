@@ -28,6 +28,7 @@
 #include "death_check.h"
 #include "flags.h"
 #include "fork_server.h"
+#include "fuzzing.h"
 #include "github_annotations.h"
 #include "harness/main.h"
 #include "harness/suite.h"
@@ -199,8 +200,9 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
   SetShort(options.short_mode);
   // A child's command line says all it is to do; the test runner's
   // variables are for its parent.
-  const bool child =
-      !options.child_token.empty() || !options.death_check.empty();
+  const bool child = !options.child_token.empty() ||
+                     !options.death_check.empty() ||
+                     !options.fuzz_worker.empty();
   const bool isolate = options.isolate && !child;
 
   // Made before anything else is done, since with -test.v=json standard
@@ -251,6 +253,17 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
         suite, {.run = Pointer(list), .labels = label_filter}, options.json);
     stdout_report->Listed({.text = listing});
     return 0;
+  }
+
+  // Checked before the tests run, which would be wasted on a run that
+  // cannot fuzz.
+  std::optional<std::string> fuzz_target;
+  if (!child && !options.fuzz.empty()) {
+    fuzz_target = SelectFuzzTarget(options.fuzz, error);
+    if (!fuzz_target) {
+      WriteError(error + "\n");
+      return kStatusBadCommandLine;
+    }
   }
 
   std::string bad_cpu;
@@ -357,13 +370,30 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
 
   // A context used after its test ended fails the run (context_link.h).
   if (ContextLink::LateCallSeen()) passed = false;
+  int status = passed ? 0 : kStatusFailed;
+  if (passed && fuzz_target) {
+    status = FuzzOneTarget(
+        {.target = *fuzz_target,
+         .package = std::string(suite.PackagePath()),
+         .args = isolation.args,
+         .max_inputs = options.fuzztime && options.fuzztime->is_count
+                           ? static_cast<std::uint64_t>(options.fuzztime->count)
+                           : 0,
+         .max_time = options.fuzztime && !options.fuzztime->is_count
+                         ? options.fuzztime->duration
+                         : std::chrono::nanoseconds{0},
+         .minimise_time = options.fuzzminimizetime,
+         .cache_flag = options.fuzzcachedir},
+        *reporter);
+    passed = status == 0;
+  }
   open_run.Close();
   reporter->RunEnded({.passed = passed});
   if (const std::string failure = reporter->WriteFailure(); !failure.empty()) {
     WriteError("testing: " + failure + "\n");
     return kStatusFailed;
   }
-  return passed ? 0 : kStatusFailed;
+  return status;
 }
 
 // A process that a fork server forked: runs as a child started with `args`
@@ -412,6 +442,14 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
     if (!BecomeChild(options.child_token)) return kStatusFailed;
     if (options.fork_server) return RunForked(suite, ServeForks());
   }
+  if (!options.fuzz_worker.empty()) {
+    std::string error;
+    if (!BecomeFuzzWorker(options.fuzz_worker, error)) {
+      WriteError("testing: " + error + "\n");
+      return kStatusFailed;
+    }
+  }
+  SetFuzzCorpusRoot(options.fuzzcorpus);
   return RunParsed(suite, parsed, argc, argv);
 }
 
