@@ -1,19 +1,19 @@
-// A property check for the fuzz targets: a broken property must end the run
-// the way a sanitizer report does, so that libFuzzer keeps the input.
+// A property check for the fuzz targets: a broken property fails the input
+// with the property and the line that checks it, which is all a failure
+// kept in the corpus needs to show.
 #ifndef ORVANE_FUZZ_FUZZ_CHECK_H_
 #define ORVANE_FUZZ_FUZZ_CHECK_H_
 
-#include <cstdio>
-#include <cstdlib>
+#include "harness/harness.h"
 
 namespace fuzz {
 
-// Aborts with `what` and the caller's line when `ok` is false.
-inline void Check(bool ok, const char* what, int line = __builtin_LINE(),
+// Fails `t` with `what` at the caller's line when `ok` is false.
+inline void Check(harness::TestContext& t, bool ok, const char* what,
+                  int line = __builtin_LINE(),
                   const char* file = __builtin_FILE()) {
   if (ok) return;
-  std::fprintf(stderr, "%s:%d: property broken: %s\n", file, line, what);
-  std::abort();
+  t.Error(harness::detail::Located("property broken:", file, line), what);
 }
 
 }  // namespace fuzz

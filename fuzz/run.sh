@@ -1,40 +1,37 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and runs each one, for CI.
+# Builds the harness's fuzz targets and fuzzes each one, for CI.
 #
-#   fuzz/run.sh [SECONDS]      (default 30)
+#   fuzz/run.sh [DURATION]      (default 30s)
 #
-# Each target first runs every input of its seed corpus (fuzz/corpus/TARGET),
-# then fuzzes for SECONDS more, with its dictionary (fuzz/TARGET.dict). The
-# targets run at once, one process each. New inputs go to a scratch corpus
-# under build/fuzz, so the seed corpus in the tree stays as it was; an input
-# that breaks a target is kept as build/fuzz/artifacts/TARGET-crash-*, and
+# The targets are one suite, harness-fuzz.test, built with clang and the
+# address and undefined-behaviour sanitizers in build/fuzz, so that any
+# report of theirs fails the input. Each target first replays its seeds and
+# corpus (fuzz/testdata/fuzz/TARGET/), as every ordinary run does, then is
+# fuzzed with -test.fuzz for DURATION more, with its dictionary
+# (fuzz/testdata/fuzz/TARGET.dict). The targets run at once, one process
+# each. The inputs the engine finds interesting go to a cache under
+# build/fuzz/cache; an input that fails a target is minimised and written to
+# fuzz/testdata/fuzz/TARGET/, where the next ordinary run replays it, and
 # the script exits with status 1 once every target has finished.
 set -euo pipefail
 
-seconds=${1:-30}
+duration=${1:-30s}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build/fuzz
-targets=(command_line_fuzzer duration_fuzzer quote_fuzzer pattern_fuzzer)
+targets=(FuzzCommandLine FuzzDuration FuzzQuote FuzzPattern)
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   -DORVANE_WARNINGS_AS_ERRORS=ON -DORVANE_BUILD_FUZZERS=ON \
-  -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target "${targets[@]}"
+  -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_EXAMPLES=OFF \
+  -DORVANE_BUILD_TOOLS=OFF -DORVANE_COUNT_ALLOCS=OFF >/dev/null
+cmake --build "$build" --target harness-fuzz.test
+suite=$build/fuzz/harness-fuzz.test
 
-mkdir -p "$build/artifacts"
 run_target() {
-  local target=$1
-  local fuzzer=$build/fuzz/$target
-  local seeds=$root/fuzz/corpus/$target
-  local scratch=$build/scratch/$target
-  local log=$build/$target.log
-  mkdir -p "$scratch"
-  {
-    "$fuzzer" -runs=0 "$seeds" &&
-      "$fuzzer" -max_total_time="$seconds" -dict="$root/fuzz/$target.dict" \
-        -artifact_prefix="$build/artifacts/$target-" "$scratch" "$seeds"
-  } >"$log" 2>&1
+  "$suite" -test.fuzz="^$1\$" -test.fuzztime="$duration" \
+    -test.fuzzcachedir="$build/cache" >"$build/$1.log" 2>&1
 }
 
 pids=()
@@ -47,7 +44,7 @@ failed=0
 for i in "${!targets[@]}"; do
   target=${targets[$i]}
   if wait "${pids[$i]}"; then
-    echo "$target: $(grep -E '^(#[0-9]+.*DONE|Done)' "$build/$target.log" | tail -n 2 | tr '\n' ' ')"
+    echo "$target: $(grep '^fuzz: ' "$build/$target.log" | tail -n 1)"
   else
     failed=1
     echo "$target: FAILED; its log, $build/$target.log, ends:" >&2
