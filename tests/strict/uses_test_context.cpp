@@ -66,4 +66,15 @@ void UsesTestContext(harness::TestContext& t) {
         [owned = std::make_unique<int>(4)](harness::TestContext& st) {
           st.Log(*owned);
         });
+  HARNESS_SECTION(t, "outer") {
+    int state = 0;
+    HARNESS_SECTION(t, "inner") { ++state; }
+    HARNESS_SECTION(t, std::string("as a string")) {
+      HARNESS_SECTION(t, "nested again") { state += 2; }
+    }
+    t.Log(state);
+  }
+  for (const Row& row : kRows) {
+    HARNESS_SECTION(t, row.name) { t.Log(row.input); }
+  }
 }

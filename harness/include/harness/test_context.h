@@ -13,6 +13,20 @@
 // The subtest's context has a name of its own (`st`), so that it does not
 // hide the test's `t`.
 //   }
+//
+// Or it may share its set-up between sections, each of which starts afresh
+// from it, since the test's body runs once for each innermost section:
+//
+//   void TestParser(harness::TestContext& t) {
+//     Parser parser;  // made again for every run of the body
+//     HARNESS_SECTION(t, "empty") { HARNESS_EXPECT(t, parser.Size() == 0); }
+//     HARNESS_SECTION(t, "fed a token") {
+//       parser.Feed("x");
+//       HARNESS_SECTION(t, "holds it") { HARNESS_EXPECT(t, parser.Has("x")); }
+//       HARNESS_SECTION(t, "only it") { HARNESS_EXPECT(t, parser.Size() == 1);
+//       }
+//     }
+//   }
 #ifndef HARNESS_TEST_CONTEXT_H_
 #define HARNESS_TEST_CONTEXT_H_
 
@@ -32,6 +46,7 @@ namespace detail {
 class ContextLink;
 class DeathChecks;
 class FuzzSession;
+class SectionEntry;
 class TestState;
 
 // A clean-up the harness holds until it runs: any callable that takes
@@ -145,6 +160,7 @@ class TestContext final : public Context {
  private:
   friend class detail::DeathChecks;
   friend class detail::FuzzSession;
+  friend class detail::SectionEntry;
 
   // Both take ownership of what they are given; a null clean-up is an empty
   // one.
@@ -152,6 +168,73 @@ class TestContext final : public Context {
   bool RunSubtest(Text name, detail::ChildRoutine<TestContext>* routine);
 };
 
+namespace detail {
+
+// One reach of a section by a run of a test's body, made by HARNESS_SECTION:
+// enters the section when the run is to, and leaves it when it goes out of
+// scope, however the block is left.
+class [[nodiscard]] SectionEntry {
+ public:
+  SectionEntry(TestContext& context, std::string_view name, const char* file,
+               int line);
+  SectionEntry(const SectionEntry&) = delete;
+  SectionEntry& operator=(const SectionEntry&) = delete;
+  ~SectionEntry();
+
+  // Whether the run enters the section's block.
+  explicit operator bool() const { return entered_ != nullptr; }
+
+ private:
+  ContextLink& link_;
+  TestState* entered_ = nullptr;  // the section's state while it runs
+  TestState* outer_ = nullptr;    // what the context reached before it
+};
+
+}  // namespace detail
+
 }  // namespace harness
+
+#define HARNESS_DETAIL_SECTION_ENTRY(line) harness_section_##line
+#define HARNESS_DETAIL_SECTION(context, name, line)                       \
+  if (const ::harness::detail::SectionEntry HARNESS_DETAIL_SECTION_ENTRY( \
+          line){(context), (name), __FILE__, line};                       \
+      HARNESS_DETAIL_SECTION_ENTRY(line))
+
+// HARNESS_SECTION(t, name) { ... }: a section of the test whose TestContext
+// is `t`, reported as a subtest of the section it is in, or of the test:
+// "TestX/name/inner", its name made safe and unique as Run makes a subtest's
+// (`name` is any text). The test's body runs once for every innermost
+// section, from the top, and each run enters exactly one path of nested
+// sections, so that each section starts afresh from what the code above it
+// set up: the code outside every section runs in each run, and a section
+// that holds others runs once for each of them. Sections nest to any depth,
+// inside and around subtests (Run).
+//
+// A section is known only once a run reaches it: the first run enters the
+// first section at each level and finds the others, and each further run
+// enters the next one not run yet. Inside a section, `t` stands for it
+// (t.Name() stays the test's): what it logs and checks goes to the section,
+// and a failure fails it and then the test. Fatal, FailNow, a failed
+// HARNESS_REQUIRE or Skip ends that run of the body where it stands; the
+// runs of the other sections still follow. An exception that leaves a
+// section's block fails the section, even when the test catches it outside.
+// In a loop, each reach needs its own name, or gets "#01", "#02", ... in the
+// order reached, the same in every run. A section whose name a subtest of
+// the same parent took before it does not run, and fails its parent. A
+// section found in one run and not reached in a later one that was to enter
+// it (a body that changes between runs) does not run, and fails the test,
+// named in its log.
+//
+// -test.run and -test.skip select sections as they select subtests, and
+// -test.failfast stops the runs at the first failure. Clean-ups, temporary
+// directories and Setenv belong to the run of the body that made them,
+// inside a section or not: they are released at the end of that run, after
+// its subtests, so each path has its own, and one that fails fails the
+// test. Parallel comes before the first section: called inside a section,
+// or after one in the first run, it marks the test failed and does nothing.
+// A section reached on another thread than the test's does not run, and
+// fails the test.
+#define HARNESS_SECTION(context, name) \
+  HARNESS_DETAIL_SECTION(context, name, __LINE__)
 
 #endif  // HARNESS_TEST_CONTEXT_H_

@@ -1,6 +1,6 @@
 // Test and benchmark states for unit tests that call a routine's code
-// directly, without a runner. Such a routine runs no subtests or
-// sub-benchmarks, nor in parallel: asking for either fails the unit test.
+// directly, without a runner. Such a routine runs no subtests, sections or
+// sub-benchmarks, nor in parallel: asking for any fails the unit test.
 #ifndef HARNESS_SRC_LONE_STATE_H_
 #define HARNESS_SRC_LONE_STATE_H_
 
@@ -36,6 +36,13 @@ class LoneTestState final : private SubtestRunner, public TestState {
   void Parallel(TestState&) override {
     ADD_FAILURE() << "a lone test state runs nothing in parallel";
   }
+  bool Selects(const TestState&, std::string_view) override {
+    ADD_FAILURE() << "a lone test state runs no sections";
+    return false;
+  }
+  bool Stopping() override { return false; }
+  void SectionFailed() override {}
+  void JoinSubtests(TestState&) override {}
 };
 
 class LoneBenchState final : private SubBenchmarkRunner, public BenchState {

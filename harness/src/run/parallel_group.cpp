@@ -40,6 +40,11 @@ void ParallelGroup::JoinAll() {
   ended_.wait(lock, [this] { return running_ == 0; });
 }
 
+void ParallelGroup::Hold() {
+  std::lock_guard lock(mutex_);
+  released_ = false;
+}
+
 void ParallelGroup::ContinueOnPool(PausedRoutine* routine, ThreadPool& pool) {
   ++running_;
   pool.Run([this, routine] {

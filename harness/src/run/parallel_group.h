@@ -58,6 +58,10 @@ class ParallelGroup {
   // Releases the level and waits until every routine adopted, before or
   // meanwhile, has ended.
   void JoinAll();
+  // After JoinAll, holds the routines adopted from now on until the next
+  // JoinAll, as before the first: for a level that runs again (a section,
+  // the next run of a test's body).
+  void Hold();
 
   // A parallel test of the level failed; any thread.
   void MarkFailed() { failed_.store(true); }

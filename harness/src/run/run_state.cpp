@@ -95,8 +95,8 @@ void RunState::EndNow(bool skip) {
       skipped_.store(true, std::memory_order_relaxed);
     else
       MarkFailed();
-    ++end_routines_thrown_;
-    last_end_was_skip_ = skip;
+    ++ends_counted_in_->end_routines_thrown_;
+    ends_counted_in_->last_end_was_skip_ = skip;
     throw EndRoutine{};
   }
   // Throwing here would terminate the process from a thread the harness

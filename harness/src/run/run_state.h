@@ -101,6 +101,9 @@ class RunState {
   // the caller can tell an unwinding that the routine caught and swallowed.
   int EndRoutinesThrown() const { return end_routines_thrown_; }
   bool LastEndWasSkip() const { return last_end_was_skip_; }
+  // Counts this state's EndRoutines in `owner`'s instead: a section's end
+  // unwinds the routine that runs it, which the caller watches.
+  void CountEndsIn(RunState& owner) { ends_counted_in_ = &owner; }
 
   // The entries kept so far, formatted, in the order they were made; empty
   // when none are kept. TakeLogText hands over the text itself, uncopied.
@@ -125,6 +128,7 @@ class RunState {
   const bool keep_log_;
   std::atomic<std::thread::id> thread_{};
   std::atomic<const void*> fiber_{nullptr};
+  RunState* ends_counted_in_ = this;
   int end_routines_thrown_ = 0;
   bool last_end_was_skip_ = false;
   std::atomic<bool> failed_{false};

@@ -33,6 +33,15 @@ void TestContext::Parallel(const char* file, int line) {
   const detail::ContextLink::Call call(Link());
   detail::TestState* const test_state = StateFor(call, Link(), "Parallel");
   if (test_state == nullptr) return;
+  if (test_state->Owner() != nullptr ||
+      (test_state->Sections() != nullptr && !test_state->Parallel())) {
+    // The runs of a body with sections would pause at different points.
+    Error(detail::Located(
+        "Parallel must come before the test's first section; the test went "
+        "on as a sequential one",
+        file, line));
+    return;
+  }
   if (test_state->EnvironmentChanged()) {
     Fatal(detail::Located(
         "Parallel cannot follow Setenv: the environment is shared with the "

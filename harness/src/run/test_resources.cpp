@@ -44,6 +44,8 @@ void TestResources::Release(RunState& state) {
     state.MarkFailed();
     state.AddLog("TempDir: " + error + "\n", temp_file_, temp_line_);
   }
+  // A test that runs again (a body with sections) makes a new root.
+  temp_dirs_.reset();
 }
 
 }  // namespace harness::detail

@@ -39,7 +39,8 @@ class TestResources {
   // Runs the clean-ups, last registered first, each as the test itself
   // would run (ending itself, failing or throwing fails the test and the
   // next one still runs), then removes the temporary directories, failing
-  // the test with the reason when that cannot be done.
+  // the test with the reason when that cannot be done. What is added after
+  // it is released by the next call.
   void Release(RunState& state);
 
  private:

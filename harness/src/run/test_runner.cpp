@@ -13,7 +13,9 @@
 #include "harness/test_context.h"
 #include "kept_test_context.h"
 #include "routine_call.h"
+#include "sections.h"
 #include "shuffle.h"
+#include "test_events.h"
 #include "test_state.h"
 #include "thread_pool.h"
 
@@ -22,12 +24,6 @@ namespace harness::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-Outcome OutcomeOf(const TestState& state) {
-  return state.Failed()    ? Outcome::kFail
-         : state.Skipped() ? Outcome::kSkip
-                           : Outcome::kPass;
-}
 
 class Runner;
 
@@ -53,26 +49,6 @@ struct TestRun final : PausedRoutine {
   // What the routine runs on; null when no stack could be had for it.
   Fiber* fiber = nullptr;
 };
-
-// Reports a start of `state` through `method`: at once when the sink reports
-// straight to the reporter, else as an event that owns its names, for a
-// sink that reports it later.
-template <typename Method>
-void DeliverStart(EventSink& sink, const TestState& state,
-                  std::string_view parent, Method method) {
-  const RoutineStart start{.name = state.Name(),
-                           .procs = state.Procs(),
-                           .parent = parent,
-                           .depth = state.Depth()};
-  auto now = [&](Reporter& reporter) { (reporter.*method)(start); };
-  if (sink.ReportNow(now)) return;
-  sink.Deliver([name = std::string(start.name), procs = start.procs,
-                parent = std::string(parent), depth = start.depth,
-                method](Reporter& reporter) {
-    (reporter.*
-     method)({.name = name, .procs = procs, .parent = parent, .depth = depth});
-  });
-}
 
 class Runner final : public SubtestRunner {
  public:
@@ -106,10 +82,7 @@ class Runner final : public SubtestRunner {
   bool RunSubtest(TestState& parent, std::string_view name,
                   std::unique_ptr<ChildRoutine<TestContext>> routine) override {
     std::string full_name = parent.NextChildName(name);
-    if (!settings_.selection.Selects(parent.ChildLevels(full_name))) {
-      return true;
-    }
-    if (settings_.failfast && any_failed_.load()) return true;
+    if (!Selects(parent, full_name) || Stopping()) return true;
     parent.ChildStarted();
     auto run = std::make_unique<TestRun>(
         std::move(full_name), parent.Sink(), parent.Procs(), *this,
@@ -118,6 +91,24 @@ class Runner final : public SubtestRunner {
     run->state.SetLevel(parent.Children());
     run->state.InheritParallel(parent.InParallel());
     return Start(std::move(run));
+  }
+
+  bool Selects(const TestState& parent, std::string_view child_name) override {
+    return settings_.selection.Selects(parent.ChildLevels(child_name));
+  }
+
+  bool Stopping() override { return settings_.failfast && any_failed_.load(); }
+
+  void SectionFailed() override { any_failed_.store(true); }
+
+  void JoinSubtests(TestState& test) override {
+    const TestState& owner = test.Owner() != nullptr ? *test.Owner() : test;
+    // A parallel test holds a slot, which its parallel subtests may need.
+    const bool lend = owner.Parallel();
+    if (lend) slots_.Release();
+    test.Children().JoinAll();
+    test.WaitForChildren();
+    if (lend) slots_.Acquire();
   }
 
   void Parallel(TestState& test) override {
@@ -153,7 +144,16 @@ class Runner final : public SubtestRunner {
       return;
     }
     try {
-      InvokeRoutine(state, "test", [&] { run.routine->Call(t); });
+      for (;;) {
+        InvokeRoutine(state, "test", [&] { run.routine->Call(t); });
+        if (state.Sections() == nullptr) break;
+        // Each run of a body with sections has subtests and resources of
+        // its own.
+        JoinSubtests(state);
+        state.Resources().Release(state);
+        if (!NextSectionRun(state)) break;
+        state.Children().Hold();
+      }
     } catch (abi::__forced_unwind&) {
       // The routine ended its thread (pthread_exit): the test is over all the
       // same, and its fiber stops the unwinding.
@@ -214,6 +214,7 @@ class Runner final : public SubtestRunner {
     // the test is not over until they are, and its clean-ups wait for them.
     state.WaitForChildren();
     state.Resources().Release(state);
+    EndSections(state);
     // What comes through the context from now on is a late call.
     run.context->link.Close();
     ReleaseTestContext(*run.context);
@@ -225,30 +226,7 @@ class Runner final : public SubtestRunner {
     // From here the report has the test's end, so a run that ends now must
     // not report it once more.
     state.MarkRunning(false);
-    // The log goes to the report as it was kept, never copied: a test may
-    // log far more than the rest of the run holds.
-    std::unique_ptr<PreparedText> log = state.TakeLogText();
-    const RoutineEnd end{.name = state.Name(),
-                         .procs = state.Procs(),
-                         .outcome = OutcomeOf(state),
-                         .elapsed = elapsed,
-                         .log = log->View(),
-                         .depth = state.Depth()};
-    auto now = [&end](Reporter& reporter) { reporter.TestEnded(end); };
-    if (!state.Sink().ReportNow(now)) {
-      state.Sink().Deliver(
-          [name = std::string(end.name), procs = end.procs,
-           outcome = end.outcome, elapsed,
-           log = std::shared_ptr<const PreparedText>(std::move(log)),
-           depth = end.depth](Reporter& reporter) {
-            reporter.TestEnded({.name = name,
-                                .procs = procs,
-                                .outcome = outcome,
-                                .elapsed = elapsed,
-                                .log = log->View(),
-                                .depth = depth});
-          });
-    }
+    DeliverEnd(state, elapsed);
     if (RecordingSink* recording = state.Recording()) recording->Flush();
     if (run.parent != nullptr) {
       if (state.Failed()) run.parent->MarkFailed();

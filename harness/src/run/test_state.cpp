@@ -3,9 +3,25 @@
 #include <memory>
 #include <utility>
 
+#include "sections.h"
+
 namespace harness {
 
 namespace detail {
+
+TestState::TestState(std::string name, LogSink* live_log, bool keep_log,
+                     std::int64_t procs, const TestState* parent,
+                     SubtestRunner& runner)
+    : RunState(std::move(name), live_log, keep_log, procs, parent),
+      runner_(runner),
+      resources_(Name()) {}
+
+TestState::~TestState() = default;
+
+SectionTree& TestState::MakeSections() {
+  if (sections_ == nullptr) sections_ = std::make_unique<SectionTree>(Name());
+  return *sections_;
+}
 
 void TestState::MarkRunning(bool running) {
   if (running) {

@@ -1,7 +1,8 @@
-// The state of one running test or subtest, behind its TestContext: the log
-// and outcome shared with benchmarks, plus what the test holds until it ends
-// (test_resources.h) and what subtests need, the runner that runs them and
-// the count of those still running.
+// The state of one running test, subtest or section, behind its
+// TestContext: the log and outcome shared with benchmarks, plus what the
+// test holds until it ends (test_resources.h), what subtests need, the
+// runner that runs them and the count of those still running, and the
+// sections of its body (sections.h).
 #ifndef HARNESS_SRC_TEST_STATE_H_
 #define HARNESS_SRC_TEST_STATE_H_
 
@@ -26,6 +27,7 @@
 
 namespace harness::detail {
 
+class SectionTree;
 class TestState;
 
 // Runs the subtests that a test asks for; the test runner is one.
@@ -40,6 +42,19 @@ class SubtestRunner {
   // Pauses `test` until it may run in parallel (see TestContext::Parallel).
   virtual void Parallel(TestState& test) = 0;
 
+  // Whether -test.run and -test.skip take the child of `parent` whose full
+  // name NextChildName gave.
+  virtual bool Selects(const TestState& parent,
+                       std::string_view child_name) = 0;
+  // Whether -test.failfast keeps what has not started yet from starting.
+  virtual bool Stopping() = 0;
+  // A section failed, which -test.failfast stops at.
+  virtual void SectionFailed() = 0;
+  // Waits for the subtests of `test` to end: releases those that wait to
+  // run in parallel, and waits for those started from other threads too.
+  // A parallel test that `test` belongs to lends them its slot meanwhile.
+  virtual void JoinSubtests(TestState& test) = 0;
+
  protected:
   ~SubtestRunner() = default;
 };
@@ -49,13 +64,30 @@ class TestState : public RunState {
   // `procs` is the processor count the test runs under, which its subtests
   // share.
   TestState(std::string name, LogSink* live_log, bool keep_log,
-            std::int64_t procs, const TestState* parent, SubtestRunner& runner)
-      : RunState(std::move(name), live_log, keep_log, procs, parent),
-        runner_(runner),
-        resources_(Name()) {}
+            std::int64_t procs, const TestState* parent, SubtestRunner& runner);
+  ~TestState();
 
   SubtestRunner& Runner() const { return runner_; }
-  TestResources& Resources() { return resources_; }
+  // A section's are those of the test whose body runs it.
+  TestResources& Resources() {
+    return owner_ != nullptr ? owner_->resources_ : resources_;
+  }
+
+  // Makes this the state of the section `id` of the body of `owner`, which
+  // counts its ends (RunState::CountEndsIn) and holds its resources.
+  void MakeSection(TestState& owner, int id) {
+    owner_ = &owner;
+    section_id_ = id;
+    CountEndsIn(owner);
+  }
+  // For a section, the test or subtest whose body runs it and its id there;
+  // null and 0 otherwise.
+  TestState* Owner() const { return owner_; }
+  int SectionId() const { return section_id_; }
+  // The sections of this test's body, null until it reached one. On the
+  // test's own thread.
+  SectionTree* Sections() const { return sections_.get(); }
+  SectionTree& MakeSections();
 
   // When the test's own time began: its start, or for a parallel test the
   // moment it continued.
@@ -112,6 +144,9 @@ class TestState : public RunState {
  private:
   SubtestRunner& runner_;
   TestResources resources_;
+  TestState* owner_ = nullptr;
+  int section_id_ = 0;
+  std::unique_ptr<SectionTree> sections_;
   std::chrono::steady_clock::time_point start_;
   std::atomic<bool> parallel_{false};
   std::atomic<bool> in_parallel_{false};

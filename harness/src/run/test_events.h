@@ -1,0 +1,75 @@
+// The report events of a test, a subtest or a section, made from its state:
+// reported at once when the sink reports straight to the reporter, else as
+// events that own what they report, for a sink that reports them later.
+#ifndef HARNESS_SRC_RUN_TEST_EVENTS_H_
+#define HARNESS_SRC_RUN_TEST_EVENTS_H_
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "event_sink.h"
+#include "reporter.h"
+#include "test_state.h"
+
+namespace harness::detail {
+
+inline Outcome OutcomeOf(const TestState& state) {
+  return state.Failed()    ? Outcome::kFail
+         : state.Skipped() ? Outcome::kSkip
+                           : Outcome::kPass;
+}
+
+// Reports a start of `state` under the parent named `parent` (empty for a
+// registered test) through `method`: TestStarted, TestPaused or
+// TestContinued.
+template <typename Method>
+void DeliverStart(EventSink& sink, const TestState& state,
+                  std::string_view parent, Method method) {
+  const RoutineStart start{.name = state.Name(),
+                           .procs = state.Procs(),
+                           .parent = parent,
+                           .depth = state.Depth()};
+  auto now = [&](Reporter& reporter) { (reporter.*method)(start); };
+  if (sink.ReportNow(now)) return;
+  sink.Deliver([name = std::string(start.name), procs = start.procs,
+                parent = std::string(parent), depth = start.depth,
+                method](Reporter& reporter) {
+    (reporter.*
+     method)({.name = name, .procs = procs, .parent = parent, .depth = depth});
+  });
+}
+
+// Reports the end of `state` to its sink, with its outcome, its own time
+// `elapsed` and the log it kept, which it hands over: the log goes to the
+// report as it was kept, never copied, since a test may log far more than
+// the rest of the run holds.
+inline void DeliverEnd(TestState& state,
+                       std::chrono::steady_clock::duration elapsed) {
+  std::unique_ptr<PreparedText> log = state.TakeLogText();
+  const RoutineEnd end{.name = state.Name(),
+                       .procs = state.Procs(),
+                       .outcome = OutcomeOf(state),
+                       .elapsed = elapsed,
+                       .log = log->View(),
+                       .depth = state.Depth()};
+  auto now = [&end](Reporter& reporter) { reporter.TestEnded(end); };
+  if (state.Sink().ReportNow(now)) return;
+  state.Sink().Deliver(
+      [name = std::string(end.name), procs = end.procs, outcome = end.outcome,
+       elapsed, log = std::shared_ptr<const PreparedText>(std::move(log)),
+       depth = end.depth](Reporter& reporter) {
+        reporter.TestEnded({.name = name,
+                            .procs = procs,
+                            .outcome = outcome,
+                            .elapsed = elapsed,
+                            .log = log->View(),
+                            .depth = depth});
+      });
+}
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_RUN_TEST_EVENTS_H_
