@@ -47,32 +47,31 @@ HARNESS_TEST_CASE(TestTokens, "A list takes tokens") {
 // readme-end sections
 
 // The same test with subtests, which run once each and share what the
-// routine around them set up.
-// readme-begin sections-as-subtests
+// routine around them set up: the last path needs a list of its own.
 HARNESS_TEST_CASE(TestTokensBySubtests, "A list takes tokens, by subtests") {
-  t.Run("given one token", [](harness::TestContext& t) {
+  t.Run("given one token", [](harness::TestContext& given) {
     std::vector<std::string> tokens{"a"};
-    t.Run("when another is added", [&tokens](harness::TestContext& t) {
+    given.Run("when another is added", [&tokens](harness::TestContext& when) {
       tokens.push_back("b");
-      t.Run("then it holds both", [&tokens](harness::TestContext& t) {
-        HARNESS_EXPECT(t, tokens.size() == 2u);
+      when.Run("then it holds both", [&tokens](harness::TestContext& then) {
+        HARNESS_EXPECT(then, tokens.size() == 2u);
       });
-      t.Run("then the first stays first", [&tokens](harness::TestContext& t) {
-        HARNESS_EXPECT(t, tokens.front() == "a");
-      });
+      when.Run("then the first stays first",
+               [&tokens](harness::TestContext& then) {
+                 HARNESS_EXPECT(then, tokens.front() == "a");
+               });
     });
-    t.Run("when it is removed", [](harness::TestContext& t) {
-      std::vector<std::string> tokens{"a"};
-      tokens.pop_back();
-      HARNESS_EXPECT(t, tokens.empty());
+    given.Run("when it is removed", [](harness::TestContext& when) {
+      std::vector<std::string> own{"a"};
+      own.pop_back();
+      HARNESS_EXPECT(when, own.empty());
     });
   });
-  t.Run("given none", [](harness::TestContext& t) {
+  t.Run("given none", [](harness::TestContext& given) {
     const std::vector<std::string> tokens;
-    HARNESS_EXPECT(t, tokens.empty());
+    HARNESS_EXPECT(given, tokens.empty());
   });
 }
-// readme-end sections-as-subtests
 
 // The table idiom: one section per row, a repeated name told apart.
 HARNESS_TEST_CASE(TestLoop) {
