@@ -175,8 +175,7 @@ namespace detail {
 // scope, however the block is left.
 class [[nodiscard]] SectionEntry {
  public:
-  SectionEntry(TestContext& context, std::string_view name, const char* file,
-               int line);
+  SectionEntry(TestContext& context, Text name, const char* file, int line);
   SectionEntry(const SectionEntry&) = delete;
   SectionEntry& operator=(const SectionEntry&) = delete;
   ~SectionEntry();

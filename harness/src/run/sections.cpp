@@ -154,9 +154,10 @@ void EndSections(TestState& test) {
   }
 }
 
-SectionEntry::SectionEntry(TestContext& context, std::string_view name,
+SectionEntry::SectionEntry(TestContext& context, Text name_text,
                            const char* file, int line)
     : link_(context.Link()) {
+  const std::string_view name = name_text;
   const ContextLink::Call call(link_);
   if (!call) {
     link_.ReportLate("HARNESS_SECTION", name);
