@@ -16,12 +16,15 @@
 #   ...
 #   @@ stderr
 #   ...
+#   @@ junit                                (the JUnit file; optional, for
+#   ...                                      junit/junit_case.sh)
 #
 # A runner sets `executable` and `case_file`, and optionally `extra_args`,
 # arguments that go after the case's own, then sources this file. That
 # gives it a scratch folder $work, removed on exit, with the expected streams
 # in $work/expected.out and $work/expected.err (empty where the case has
-# none), and the functions below. Each runner reads its own further settings
+# none), the expected JUnit file in $work/expected.junit, and the functions
+# below. Each runner reads its own further settings
 # with `setting` and compares the streams in its own way.
 
 work=$(mktemp -d)
@@ -35,12 +38,14 @@ case_args+=(${extra_args+"${extra_args[@]}"})
 eval "case_environment=($(setting env))"
 case_status=$(setting status)
 
-awk -v out="$work/expected.out" -v err="$work/expected.err" '
+awk -v out="$work/expected.out" -v err="$work/expected.err" \
+    -v junit="$work/expected.junit" '
   /^@@ stdout$/ { file = out; printf "" > out; next }
   /^@@ stderr$/ { file = err; printf "" > err; next }
+  /^@@ junit$/  { file = junit; printf "" > junit; next }
   file != ""    { print > file }
 ' "$case_file"
-touch "$work/expected.out" "$work/expected.err"
+touch "$work/expected.out" "$work/expected.err" "$work/expected.junit"
 
 # case_run: runs the executable with the case's arguments and environment,
 # argv[0] set to the executable's base name, standard input closed and

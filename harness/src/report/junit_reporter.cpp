@@ -91,6 +91,22 @@ void OpenCase(Out& out, std::string_view name, std::string_view classname,
   out.append("\">\n", 3);
 }
 
+// The `<properties>` of a testcase: a `label` property for each label, then
+// `figures`, properties written already; nothing when there are neither.
+template <typename Out>
+void Properties(Out& out, View<const Text> labels, std::string_view figures) {
+  if (labels.empty() && figures.empty()) return;
+  out.append("      <properties>\n", 19);
+  for (const Text& label : labels) {
+    out.append("        <property", 17);
+    Attribute(out, "name", "label");
+    Attribute(out, "value", std::string_view(label));
+    out.append("/>\n", 3);
+  }
+  out.append(figures.data(), figures.size());
+  out.append("      </properties>\n", 20);
+}
+
 // `<TAG>text</TAG>` on lines of their own, or nothing when `text` is empty.
 template <typename Out>
 void TextElement(Out& out, std::string_view tag, std::string_view text) {
@@ -144,8 +160,8 @@ std::string HostName() {
 }  // namespace
 
 std::unique_ptr<JunitReporter> JunitReporter::Start(
-    const std::string& path, std::string_view package_path,
-    std::string& error) {
+    const std::string& path, std::string_view package_path, std::string& error,
+    JunitEntries entries) {
   const int fd =
       open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -153,7 +169,7 @@ std::unique_ptr<JunitReporter> JunitReporter::Start(
     return nullptr;
   }
   std::unique_ptr<JunitReporter> reporter(
-      new JunitReporter(fd, path, std::string(package_path)));
+      new JunitReporter(fd, path, std::string(package_path), entries));
   std::string head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite";
   Attribute(head, "name", reporter->package_path_);
@@ -180,18 +196,41 @@ std::unique_ptr<JunitReporter> JunitReporter::Start(
 }
 
 JunitReporter::JunitReporter(int fd, const std::string& path,
-                             std::string package_path)
+                             std::string package_path, JunitEntries entries)
     : fd_(fd),
       package_path_(std::move(package_path)),
+      test_labels_(),
+      benchmark_labels_(),
       failure_head_("testing: cannot write the JUnit report: cannot write " +
                     path + " in full: "),
       start_(Clock::now()),
-      abandon_buffer_(new char[kAbandonBufferSize]) {}
+      abandon_buffer_(new char[kAbandonBufferSize]) {
+  for (const Test& test : entries.tests) {
+    if (!test.labels.Names().empty()) {
+      test_labels_.emplace(std::string_view(test.name), test.labels.Names());
+    }
+  }
+  for (const Benchmark& benchmark : entries.benchmarks) {
+    if (!benchmark.labels.Names().empty()) {
+      benchmark_labels_.emplace(std::string_view(benchmark.name),
+                                benchmark.labels.Names());
+    }
+  }
+}
 
 JunitReporter::~JunitReporter() {
   RemoveFinishHook(&JunitReporter::Abandon, nullptr);
   active.store(nullptr);
   close(fd_);
+}
+
+JunitReporter::LabelNames JunitReporter::LabelsOf(bool benchmark,
+                                                  std::string_view name,
+                                                  int depth) const {
+  if (depth != 0) return {};
+  const auto& labels = benchmark ? benchmark_labels_ : test_labels_;
+  const auto found = labels.find(name);
+  return found == labels.end() ? LabelNames() : found->second;
 }
 
 void JunitReporter::Add(const LogEntry& made) {
@@ -213,9 +252,13 @@ JunitReporter::Open* JunitReporter::Find(std::string_view name,
 }
 
 void JunitReporter::Begin(std::string_view name, std::int64_t procs,
-                          std::string display) {
-  Open open{std::string(name), procs, std::move(display), Clock::now(),
-            std::string()};
+                          std::string display, LabelNames labels) {
+  Open open{.name = std::string(name),
+            .procs = procs,
+            .display = std::move(display),
+            .labels = labels,
+            .since = Clock::now(),
+            .log = std::string()};
   std::lock_guard lock(open_mutex_);
   open_changing_.store(true);
   open_.push_back(std::move(open));
@@ -235,7 +278,8 @@ JunitReporter::Open JunitReporter::Close(std::string_view name,
 }
 
 void JunitReporter::TestStarted(const RoutineStart& start) {
-  Begin(start.name, start.procs, std::string(start.name));
+  Begin(start.name, start.procs, std::string(start.name),
+        LabelsOf(false, start.name, start.depth));
 }
 
 void JunitReporter::TestEnded(const RoutineEnd& end) { End(end); }
@@ -247,7 +291,8 @@ void JunitReporter::BenchmarksSelected(const BenchmarkSelection& selection) {
 void JunitReporter::MeasurementStarted(const RoutineStart& start) {
   measured_line_.clear();
   measured_properties_.clear();
-  Begin(start.name, start.procs, DisplayName(start.name, start.procs));
+  Begin(start.name, start.procs, DisplayName(start.name, start.procs),
+        LabelsOf(true, start.name, start.depth));
 }
 
 void JunitReporter::Measured(const Measurement& m) {
@@ -283,6 +328,9 @@ void JunitReporter::End(const RoutineEnd& end) {
   const std::string& log = open.log;
   std::string testcase;
   OpenCase(testcase, open.display, package_path_, end.elapsed);
+  // Only a measurement that passed shows its figures.
+  Properties(testcase, open.labels,
+             end.outcome == Outcome::kPass ? measured_properties_ : "");
   Counts counts{.tests = 1};
   switch (end.outcome) {
     case Outcome::kFail: {
@@ -303,11 +351,6 @@ void JunitReporter::End(const RoutineEnd& end) {
       TextElement(testcase, "system-out", log);
       break;
     case Outcome::kPass:
-      if (!measured_properties_.empty()) {
-        testcase += "      <properties>\n";
-        testcase += measured_properties_;
-        testcase += "      </properties>\n";
-      }
       TextElement(testcase, "system-out", measured_line_ + log);
       break;
   }
@@ -414,12 +457,13 @@ void JunitReporter::Abandon(void*, const AbruptEnd& end) {
   char* const buffer = self->abandon_buffer_.get();
   std::size_t used = 0;
   Counts abandoned;
-  const auto add_case = [&](std::string_view name, std::int64_t elapsed_ns,
-                            std::string_view log) {
+  const auto add_case = [&](std::string_view name, LabelNames labels,
+                            std::int64_t elapsed_ns, std::string_view log) {
     if (used + kAbandonTailRoom >= kAbandonBufferSize) return;
     FixedText head(buffer + used, kAbandonBufferSize - kAbandonTailRoom - used);
     OpenCase(head, name, self->package_path_,
              std::chrono::nanoseconds(elapsed_ns));
+    Properties(head, labels, "");
     head.append("      <failure");
     Attribute(head, "message", reason);
     head.append(" type=\"abandoned\">");
@@ -445,14 +489,17 @@ void JunitReporter::Abandon(void*, const AbruptEnd& end) {
         break;
       }
     }
-    add_case(routine.display, now_ns - routine.start_ns, log);
+    add_case(routine.display,
+             self->LabelsOf(routine.kind == "benchmark", routine.name,
+                            routine.depth),
+             now_ns - routine.start_ns, log);
   }
   const auto now = Clock::now();
   for (std::size_t j = open_count; j-- > 0;) {
     const Open& open = self->open_[j];
     if (in_flight_open[j]) continue;
     add_case(
-        open.display,
+        open.display, open.labels,
         std::chrono::duration_cast<std::chrono::nanoseconds>(now - open.since)
             .count(),
         open.log);

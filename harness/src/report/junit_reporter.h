@@ -19,7 +19,16 @@
 // it logged last; a passing test's log goes to system-out. A measured benchmark
 // carries its figures as properties (n, ns_per_op, and bytes_per_op and
 // allocs_per_op when memory was measured) and its result line in system-out.
-// Times are in seconds.
+// The testcases of a registered test or benchmark that has labels
+// (harness::Labels) carry each as a property named "label", first, in the
+// order declared:
+//
+//   <properties>
+//     <property name="label" value="slow"/>
+//   </properties>
+//
+// Subtests and sub-benchmarks have no labels of their own. Times are in
+// seconds.
 //
 // The file is a well-formed document at every moment, not only at the end.
 // Finished testcases are written at the end of the cases together with the
@@ -51,15 +60,25 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "abrupt_end.h"
+#include "harness/suite.h"
 #include "log_sink.h"
 #include "reporter.h"
 
 namespace harness::detail {
+
+// The registered tests and benchmarks, whose labels their testcases carry.
+// They must outlive the report.
+struct JunitEntries {
+  std::span<const Test> tests;
+  std::span<const Benchmark> benchmarks;
+};
 
 class JunitReporter final : public Reporter, private LogSink {
  public:
@@ -68,7 +87,8 @@ class JunitReporter final : public Reporter, private LogSink {
   // At most one JUnit report exists at a time.
   static std::unique_ptr<JunitReporter> Start(const std::string& path,
                                               std::string_view package_path,
-                                              std::string& error);
+                                              std::string& error,
+                                              JunitEntries entries = {});
   JunitReporter(const JunitReporter&) = delete;
   JunitReporter& operator=(const JunitReporter&) = delete;
   ~JunitReporter() override;
@@ -101,18 +121,25 @@ class JunitReporter final : public Reporter, private LogSink {
     Counts& operator+=(const Counts& other) { return *this = *this + other; }
   };
 
+  using LabelNames = View<const Text>;
   // A routine that started and has not ended yet.
   struct Open {
     std::string name;  // the routine's full name, as log entries give it
     std::int64_t procs = 1;
     std::string display;  // its testcase's name
+    LabelNames labels;
     Clock::time_point since;
     std::string log;  // formatted as the text report shows it
   };
-  JunitReporter(int fd, const std::string& path, std::string package_path);
+  JunitReporter(int fd, const std::string& path, std::string package_path,
+                JunitEntries entries);
 
+  // The labels of the routine `name` at `depth`: a registered one's, or
+  // none. Async-signal-safe.
+  LabelNames LabelsOf(bool benchmark, std::string_view name, int depth) const;
   void Add(const LogEntry& entry) override;
-  void Begin(std::string_view name, std::int64_t procs, std::string display);
+  void Begin(std::string_view name, std::int64_t procs, std::string display,
+             LabelNames labels);
   // Takes the routine `name` under `procs` off the list, the latest of them
   // should several be open.
   Open Close(std::string_view name, std::int64_t procs);
@@ -136,6 +163,9 @@ class JunitReporter final : public Reporter, private LogSink {
 
   const int fd_;
   const std::string package_path_;
+  // The labelled entries by name, fixed from the start.
+  std::unordered_map<std::string_view, LabelNames> test_labels_;
+  std::unordered_map<std::string_view, LabelNames> benchmark_labels_;
   // The start of the line that says the file could not be written.
   const std::string failure_head_;
   const Clock::time_point start_;

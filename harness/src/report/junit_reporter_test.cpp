@@ -163,5 +163,150 @@ TEST_F(JunitReporterTest, AbandonedInsideANestedRoutineFailsEveryOpenOne) {
   EXPECT_TRUE(text.ends_with("  </testsuite>\n</testsuites>\n"));
 }
 
+void NoTest(TestContext&) {}
+void NoBenchmark(BenchContext&) {}
+
+constexpr std::string_view kSlowProperties =
+    "      <properties>\n"
+    "        <property name=\"label\" value=\"slow\"/>\n"
+    "        <property name=\"label\" value=\"net:io\"/>\n"
+    "      </properties>\n";
+
+// A registered test or benchmark with labels carries them as properties,
+// first in its case, whatever its outcome; a subtest (even one whose full
+// name is a registered test's), an unlabelled entry and an entry of the
+// other kind under the same name carry none.
+TEST_F(JunitReporterTest, LabelsArePropertiesOfTheirOwnEntriesOnly) {
+  const harness::Test tests[] = {
+      harness::Test({"TestSlow", "a_test.cpp", 1}, &NoTest,
+                    harness::Labels{"slow", "net:io"}),
+      harness::Test({"TestPlain", "a_test.cpp", 2}, &NoTest),
+      harness::Test({"Shared", "a_test.cpp", 3}, &NoTest,
+                    harness::Labels{"as-test"}),
+      // A registered name may hold a slash, as a subtest's full name does.
+      harness::Test({"TestA/b", "a_test.cpp", 4}, &NoTest,
+                    harness::Labels{"slashed"}),
+  };
+  const harness::Benchmark benchmarks[] = {
+      harness::Benchmark({"BenchmarkSlow", "a_test.cpp", 4}, &NoBenchmark,
+                         harness::Labels{"slow", "net:io"}),
+      harness::Benchmark({"Shared", "a_test.cpp", 5}, &NoBenchmark,
+                         harness::Labels{"as-benchmark"}),
+  };
+  struct Row {
+    bool benchmark;
+    std::string_view name;
+    int depth;
+    Outcome outcome;
+    std::string properties;
+    // What follows the properties in the case.
+    std::string_view next;
+  };
+  const std::string figures =
+      "        <property name=\"n\" value=\"100\"/>\n"
+      "        <property name=\"ns_per_op\" value=\"2.5\"/>\n";
+  const Row rows[] = {
+      {false, "TestSlow", 0, Outcome::kPass, std::string(kSlowProperties),
+       "    </testcase>"},
+      {false, "TestSlow", 0, Outcome::kFail, std::string(kSlowProperties),
+       "      <failure message=\"a_test.cpp:7: why\""},
+      {false, "TestSlow", 0, Outcome::kSkip, std::string(kSlowProperties),
+       "      <skipped message=\"a_test.cpp:7: why\""},
+      {false, "TestSlow/sub", 1, Outcome::kPass, "", "    </testcase>"},
+      {false, "TestA/b", 0, Outcome::kPass,
+       "      <properties>\n"
+       "        <property name=\"label\" value=\"slashed\"/>\n"
+       "      </properties>\n",
+       "    </testcase>"},
+      {false, "TestA/b", 1, Outcome::kPass, "", "    </testcase>"},
+      {false, "TestPlain", 0, Outcome::kFail, "", "      <failure"},
+      {false, "Shared", 0, Outcome::kPass,
+       "      <properties>\n"
+       "        <property name=\"label\" value=\"as-test\"/>\n"
+       "      </properties>\n",
+       "    </testcase>"},
+      {false, "BenchmarkSlow", 0, Outcome::kPass, "", "    </testcase>"},
+      {true, "BenchmarkSlow", 0, Outcome::kPass,
+       std::string(kSlowProperties)
+           .insert(kSlowProperties.size() - 20, figures),
+       "      <system-out>BenchmarkSlow"},
+      {true, "BenchmarkSlow", 0, Outcome::kFail, std::string(kSlowProperties),
+       "      <failure"},
+      {true, "Shared", 0, Outcome::kPass,
+       "      <properties>\n"
+       "        <property name=\"label\" value=\"as-benchmark\"/>\n" +
+           figures + "      </properties>\n",
+       "      <system-out>Shared"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.benchmark ? "benchmark " : "test ") +
+                 std::string(row.name) + " " +
+                 std::string(OutcomeWord(row.outcome)));
+    std::string error;
+    auto junit = JunitReporter::Start(
+        path_, "pkg", error, {.tests = tests, .benchmarks = benchmarks});
+    ASSERT_NE(junit, nullptr) << error;
+    const RoutineStart start{.name = row.name, .depth = row.depth};
+    RoutineEnd end = Ended(row.name, row.outcome);
+    end.depth = row.depth;
+    if (row.benchmark) {
+      junit->MeasurementStarted(start);
+      Measurement measured;
+      measured.name = row.name;
+      measured.n = 100;
+      measured.ns_per_op = 2.5;
+      junit->Measured(measured);
+    } else {
+      junit->TestStarted(start);
+    }
+    if (row.outcome != Outcome::kPass) {
+      junit->LiveLog()->Add({.routine = row.name,
+                             .file = "a_test.cpp",
+                             .line = 7,
+                             .message = "why\n"});
+    }
+    if (row.benchmark) {
+      junit->MeasurementEnded(end);
+    } else {
+      junit->TestEnded(end);
+    }
+    junit->RunEnded({.passed = row.outcome != Outcome::kFail});
+    junit.reset();
+
+    const std::string testcase =
+        Case(Written(), std::string(row.name)) + "</testcase>";
+    const std::string head = "<testcase name=\"" + std::string(row.name) +
+                             "\" classname=\"pkg\" time=\"0.000\">\n";
+    EXPECT_EQ(testcase.substr(
+                  0, head.size() + row.properties.size() + row.next.size()),
+              head + row.properties + std::string(row.next));
+  }
+}
+
+// A labelled test in flight when the run is cut short keeps its labels in
+// the case that fails it, whether the report saw it start or not.
+TEST_F(JunitReporterTest, AnAbandonedLabelledTestKeepsItsLabels) {
+  const harness::Test tests[] = {
+      harness::Test({"TestSlow", "a_test.cpp", 1}, &NoTest,
+                    harness::Labels{"slow", "net:io"}),
+  };
+  std::string error;
+  auto junit = JunitReporter::Start(path_, "pkg", error,
+                                    {.tests = tests, .benchmarks = {}});
+  ASSERT_NE(junit, nullptr) << error;
+  junit->TestStarted({.name = "TestSlow"});
+  AbruptEnd end;
+  end.reason = "fatal signal SIGSEGV";
+  RunFinishHooks(end);
+
+  const std::string testcase = Case(Written(), "TestSlow");
+  const std::string head =
+      "<testcase name=\"TestSlow\" classname=\"pkg\" time=\"";
+  ASSERT_TRUE(testcase.starts_with(head)) << testcase;
+  const std::size_t properties = testcase.find('\n') + 1;
+  EXPECT_EQ(testcase.substr(properties, kSlowProperties.size() + 14),
+            std::string(kSlowProperties) + "      <failure");
+}
+
 }  // namespace
 }  // namespace harness::detail

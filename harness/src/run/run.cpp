@@ -133,7 +133,7 @@ std::optional<std::int64_t> ShuffleSeed(const ShuffleSetting& shuffle) {
 std::unique_ptr<Reporter> MakeReporter(std::unique_ptr<Reporter> first,
                                        const Options& options,
                                        const TestEnvironment& environment,
-                                       std::string_view package_path) {
+                                       const Suite& suite) {
   if (!options.child_token.empty()) return first;
   const std::string junit_path = FromCurrentDirectory(
       !options.junit.empty() ? options.junit : environment.xml_output_file);
@@ -144,7 +144,8 @@ std::unique_ptr<Reporter> MakeReporter(std::unique_ptr<Reporter> first,
   if (!junit_path.empty()) {
     std::string error;
     std::unique_ptr<Reporter> junit =
-        JunitReporter::Start(junit_path, package_path, error);
+        JunitReporter::Start(junit_path, suite.PackagePath(), error,
+                             {suite.Tests(), suite.Benchmarks()});
     if (junit == nullptr) {
       WriteError("testing: cannot write the JUnit report: " + error + "\n");
       return nullptr;
@@ -284,8 +285,8 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
       !CompilePattern(options.skip, "-test.skip", skip)) {
     return kStatusFailed;
   }
-  const std::unique_ptr<Reporter> reporter = MakeReporter(
-      std::move(stdout_report), options, *environment, suite.PackagePath());
+  const std::unique_ptr<Reporter> reporter =
+      MakeReporter(std::move(stdout_report), options, *environment, suite);
   if (reporter == nullptr) return kStatusFailed;
   // Printed before anything runs, so that any run's order can be replayed;
   // the JSON report makes it an output event of its own.
