@@ -1,6 +1,6 @@
-// A suite with a main hook that says where its set-up and tear-down run.
-// HOOK in the environment picks a misuse: exit-before and exit-after call
-// exit before and after Run, no-run never calls it, twice calls it twice.
+// A suite with a main hook that says where its set-up and tear-down run. HOOK
+// picks a variant: exit-before, exit-after, no-run and twice misuse Run; stdout
+// also sets up there, flood prints more than a pipe holds in each child.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -17,6 +17,10 @@ HARNESS_MAIN(m) {
   const std::string_view mode = mode_variable ? mode_variable : "";
   const char* where = m.IsChild() ? "a child" : "the parent";
   std::fprintf(stderr, "set-up in %s\n", where);
+  if (mode == "stdout") std::printf("set-up on standard output in %s\n", where);
+  // A line of 128 Ki zeros, more than a pipe holds.
+  if (mode == "flood" && m.IsChild())
+    std::fprintf(stderr, "%0*d\n", 1 << 17, 0);
   if (mode == "exit-before") std::exit(3);
   if (mode == "no-run") return 0;
   int status = m.Run();

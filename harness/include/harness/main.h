@@ -23,7 +23,9 @@
 //   The processes of tests come from a fork server, which starts from main
 //   like any child and forks them from inside its Run: the part before Run
 //   runs once in each server, and the processes forked from it inherit what
-//   it prepared; the part after Run runs in each forked process. A
+//   it prepared; what it prints, to either stream, goes to the parent's
+//   standard error as it is written. The part after Run runs in each forked
+//   process. A
 //   benchmark's process is started anew and runs the whole hook. So
 //   `if (m.IsChild()) return m.Run();` as the first line keeps the hook to
 //   the parent, and `if (!m.IsChild())` keeps one step there.

@@ -77,14 +77,16 @@ std::string DescribeChildEnd(const ChildEnd& end) {
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(
     const std::string& path, std::span<const std::string> argv,
-    std::string& error, int input_fd, int extra_fd) {
-  int output[2];
-  int errors[2];
-  if (!MakePipe(output, error)) return nullptr;
-  if (!MakePipe(errors, error)) {
-    close(output[0]);
-    close(output[1]);
-    return nullptr;
+    std::string& error, int input_fd, int extra_fd, int output_fd) {
+  int output[2] = {-1, -1};
+  int errors[2] = {-1, -1};
+  if (output_fd < 0) {
+    if (!MakePipe(output, error)) return nullptr;
+    if (!MakePipe(errors, error)) {
+      close(output[0]);
+      close(output[1]);
+      return nullptr;
+    }
   }
 
   posix_spawn_file_actions_t actions;
@@ -95,15 +97,25 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
                                      O_RDONLY, 0);
   }
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  if (output_fd < 0) {
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
+    // The standard error the child inherits is already the one wanted.
+    if (output_fd != STDERR_FILENO) {
+      posix_spawn_file_actions_adddup2(&actions, output_fd, STDERR_FILENO);
+    }
+  }
   if (extra_fd >= 0) {
     // dup2 onto itself would leave it close-on-exec.
     const int moved = fcntl(extra_fd, F_DUPFD_CLOEXEC, kExtraDescriptor + 1);
     if (moved < 0) {
       error = std::string("cannot pass a descriptor: ") + std::strerror(errno);
       posix_spawn_file_actions_destroy(&actions);
-      for (int fd : {output[0], output[1], errors[0], errors[1]}) close(fd);
+      for (int* fd : {&output[0], &output[1], &errors[0], &errors[1]}) {
+        CloseIfOpen(*fd);
+      }
       return nullptr;
     }
     posix_spawn_file_actions_adddup2(&actions, moved, kExtraDescriptor);
@@ -129,13 +141,13 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(
                                   args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  close(output[1]);
-  close(errors[1]);
+  CloseIfOpen(output[1]);
+  CloseIfOpen(errors[1]);
   if (extra_fd >= 0) close(extra_fd);  // the copy the child got
   if (spawned != 0) {
     error = "cannot start " + path + ": " + std::strerror(spawned);
-    close(output[0]);
-    close(errors[0]);
+    CloseIfOpen(output[0]);
+    CloseIfOpen(errors[0]);
     return nullptr;
   }
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));

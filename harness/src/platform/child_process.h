@@ -59,14 +59,17 @@ class ChildProcess {
   enum class Stream { kOutput, kError };
 
   // Starts the executable at `path` with the arguments `argv` (argv[0]
-  // included), its standard input `input_fd` when that is not -1, and its
-  // descriptor kExtraDescriptor `extra_fd` when that is not -1. Returns
+  // included), its standard input `input_fd` when that is not -1, its
+  // descriptor kExtraDescriptor `extra_fd` when that is not -1, and both its
+  // standard output and standard error `output_fd` when that is not -1,
+  // instead of pipes that the parent reads (Read then has nothing). Returns
   // null and sets `error` when it cannot be started.
   static std::unique_ptr<ChildProcess> Start(const std::string& path,
                                              std::span<const std::string> argv,
                                              std::string& error,
                                              int input_fd = -1,
-                                             int extra_fd = -1);
+                                             int extra_fd = -1,
+                                             int output_fd = -1);
   static constexpr int kExtraDescriptor = 3;
 
   ChildProcess(const ChildProcess&) = delete;

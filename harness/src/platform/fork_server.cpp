@@ -120,8 +120,17 @@ std::unique_ptr<ForkServer> ForkServer::Start(const std::string& path,
     error = std::string("cannot make a socket: ") + std::strerror(errno);
     return nullptr;
   }
+  // What the server prints itself, before it serves (a main hook's set-up,
+  // say), goes to the harness's standard error as it is written: no pipe
+  // that nobody reads fills up and stops it, and its standard output cannot
+  // land inside the report. A harness without a standard error gives it
+  // /dev/null.
+  const bool has_stderr = fcntl(STDERR_FILENO, F_GETFD) >= 0;
+  const int output =
+      has_stderr ? STDERR_FILENO : open("/dev/null", O_WRONLY | O_CLOEXEC);
   std::unique_ptr<ChildProcess> server =
-      ChildProcess::Start(path, argv, error, sockets[1]);
+      ChildProcess::Start(path, argv, error, sockets[1], -1, output);
+  if (!has_stderr && output >= 0) close(output);
   close(sockets[1]);
   if (server == nullptr) {
     close(sockets[0]);

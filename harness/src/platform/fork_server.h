@@ -13,7 +13,9 @@
 // end, kills what is left of its process group and, being a child subreaper
 // (orphans.h), every process the test started that escaped the group, and
 // answers with how it ended. On SIGTERM, which the kernel sends it when
-// the harness ends, it ends every process below it and exits. It serves one
+// the harness ends, it ends every process below it and exits. What the
+// server itself writes to its standard output or standard error, before it
+// serves, goes straight to the harness's standard error. It serves one
 // process at a time; the harness runs one server per process it may run at
 // once.
 #ifndef HARNESS_SRC_PLATFORM_FORK_SERVER_H_
