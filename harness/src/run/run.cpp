@@ -199,6 +199,8 @@ int RunParsed(const Suite& suite, const ParseResult& parsed, int argc,
   const std::int64_t startup_procs = StartupProcs();
   const Options& options = parsed.options;
   SetShort(options.short_mode);
+  // Here, so that a process a fork server forked reads the corpus root too.
+  SetFuzzCorpusRoot(options.fuzzcorpus);
   // A child's command line says all it is to do; the test runner's
   // variables are for its parent.
   const bool child = !options.child_token.empty() ||
@@ -450,7 +452,6 @@ int RunSuite(const Suite& suite, int argc, char** argv) {
       return kStatusFailed;
     }
   }
-  SetFuzzCorpusRoot(options.fuzzcorpus);
   return RunParsed(suite, parsed, argc, argv);
 }
 
