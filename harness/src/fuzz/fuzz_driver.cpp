@@ -8,7 +8,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include "fuzz_request.h"
 #include "input_slot.h"
 #include "pattern.h"
+#include "read_file.h"
 #include "result_line.h"
 #include "standard_streams.h"
 
@@ -57,14 +57,6 @@ class WorkDirectory {
  private:
   std::string path_;
 };
-
-bool ReadFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  content.assign(std::istreambuf_iterator<char>(in),
-                 std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 bool WriteFile(const std::string& path, std::string_view content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

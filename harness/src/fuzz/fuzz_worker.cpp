@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +23,7 @@
 #include "fuzz_target.h"
 #include "input_slot.h"
 #include "minimise.h"
+#include "read_file.h"
 
 namespace harness::detail {
 
@@ -44,14 +44,6 @@ constexpr int kWorkerBroken = 3;
   [[maybe_unused]] const ssize_t ignored =
       write(STDERR_FILENO, line.data(), line.size());
   End(kWorkerBroken);
-}
-
-bool ReadFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  content.assign(std::istreambuf_iterator<char>(in),
-                 std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 // Writes `content` at `path` whole or not at all.
