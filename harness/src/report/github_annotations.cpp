@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bench_format.h"
+#include "kept_log.h"
 #include "report_stream.h"
 #include "running_routines.h"
 #include "standard_streams.h"
@@ -138,17 +139,7 @@ bool WriteLogAtEnd(std::string_view log, std::string_view title) {
   static char message[16 * 1024];
   bool any = false;
   while (!log.empty()) {
-    std::size_t entry_end = 0;
-    do {
-      const std::size_t line_feed = log.find('\n', entry_end);
-      entry_end =
-          line_feed == std::string_view::npos ? log.size() : line_feed + 1;
-    } while (entry_end < log.size() &&
-             log.substr(entry_end).starts_with("        "));
-    std::string_view entry = log.substr(0, entry_end);
-    log.remove_prefix(entry_end);
-    while (entry.starts_with(' ')) entry.remove_prefix(1);
-    if (entry.ends_with('\n')) entry.remove_suffix(1);
+    std::string_view entry = TakeKeptEntry(log);
     std::string_view file;
     std::string_view line;
     const std::size_t head_end = entry.find(": ");

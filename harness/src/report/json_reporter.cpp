@@ -9,8 +9,10 @@
 #include "bench_header.h"
 #include "cpu_brand.h"
 #include "json_writer.h"
+#include "kept_log.h"
 #include "report_stream.h"
 #include "running_routines.h"
+#include "shown_routines.h"
 #include "xml_text.h"
 
 namespace harness::detail {
@@ -196,14 +198,6 @@ class EndLine {
   FixedText text_;
 };
 
-struct Known {
-  std::string_view kind;
-  std::int64_t procs = 1;
-  bool paused = false;
-  std::string_view name;
-  bool matched = false;
-};
-
 }  // namespace
 
 void JsonReporter::WriteEndEvents(const AbruptEnd& end,
@@ -211,41 +205,9 @@ void JsonReporter::WriteEndEvents(const AbruptEnd& end,
                                   void* context) {
   static RoutineInFlight in_flight[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
-  static Known known[kMaxRoutinesInFlight];
-  std::size_t known_count = 0;
-  std::string_view lines = known_.View();
-  while (!lines.empty() && known_count < kMaxRoutinesInFlight) {
-    const std::size_t line_end = lines.find('\n');
-    if (line_end == std::string_view::npos) break;
-    std::string_view line = lines.substr(0, line_end);
-    lines.remove_prefix(line_end + 1);
-    Known& routine = known[known_count];
-    const std::size_t kind_end = line.find(' ');
-    if (kind_end == std::string_view::npos) continue;
-    routine.kind = line.substr(0, kind_end);
-    line.remove_prefix(kind_end + 1);
-    std::int64_t procs = 0;
-    while (!line.empty() && line.front() >= '0' && line.front() <= '9') {
-      procs = procs * 10 + (line.front() - '0');
-      line.remove_prefix(1);
-    }
-    if (line.size() < 3) continue;
-    routine.procs = procs;
-    routine.paused = line[1] == 'p';
-    routine.name = line.substr(3);
-    routine.matched = false;
-    ++known_count;
-  }
-  const auto find_known = [&](const RoutineInFlight& routine) -> Known* {
-    for (std::size_t i = known_count; i-- > 0;) {
-      Known& candidate = known[i];
-      if (!candidate.matched && candidate.name == routine.name &&
-          candidate.procs == routine.procs && candidate.kind == routine.kind) {
-        return &candidate;
-      }
-    }
-    return nullptr;
-  };
+  static ShownRoutine known[kMaxRoutinesInFlight];
+  const std::size_t known_count =
+      ReadShownRoutines(known_.View(), known, kMaxRoutinesInFlight);
   const auto emit_line = [&](EndLine& line) { emit(context, line.Finish()); };
   const std::int64_t now = MonotonicNanoseconds();
   // Whether each routine's own events have reached the stream.
@@ -301,8 +263,7 @@ void JsonReporter::WriteEndEvents(const AbruptEnd& end,
       close(open[--depth]);
     }
     const RoutineInFlight& routine = in_flight[i];
-    Known* seen = find_known(routine);
-    if (seen != nullptr) seen->matched = true;
+    const ShownRoutine* seen = MatchShownRoutine(known, known_count, routine);
     streamed[i] = seen != nullptr && !seen->paused;
     if (!streamed[i]) {
       EndLine line(seen != nullptr ? "cont" : "start");
@@ -312,17 +273,7 @@ void JsonReporter::WriteEndEvents(const AbruptEnd& end,
       std::string_view log =
           routine.kept_log != nullptr ? routine.kept_log->View() : "";
       while (!log.empty()) {
-        std::size_t entry_end = 0;
-        do {
-          const std::size_t line_feed = log.find('\n', entry_end);
-          entry_end =
-              line_feed == std::string_view::npos ? log.size() : line_feed + 1;
-        } while (entry_end < log.size() &&
-                 log.substr(entry_end).starts_with("        "));
-        std::string_view entry = log.substr(0, entry_end);
-        log.remove_prefix(entry_end);
-        while (entry.starts_with(' ')) entry.remove_prefix(1);
-        if (entry.ends_with('\n')) entry.remove_suffix(1);
+        const std::string_view entry = TakeKeptEntry(log);
         EndLine event("log");
         event.Routine(routine.kind, routine.name, routine.procs)
             .Member("message")
@@ -336,7 +287,7 @@ void JsonReporter::WriteEndEvents(const AbruptEnd& end,
   // Those the stream shows started that are not in flight: paused ones,
   // which continue to end, and any caught ending, the innermost first.
   for (std::size_t i = known_count; i-- > 0;) {
-    const Known& routine = known[i];
+    const ShownRoutine& routine = known[i];
     if (routine.matched) continue;
     if (routine.paused) {
       EndLine line("cont");
@@ -362,12 +313,8 @@ void JsonReporter::WriteEndEvents(const AbruptEnd& end,
 void JsonReporter::PrepareKnown() {
   std::string text;
   for (const Routine& routine : running_) {
-    text += routine.kind;
-    text += ' ';
-    text += std::to_string(routine.procs);
-    text += routine.paused ? " p " : " r ";
-    text += routine.name;
-    text += '\n';
+    AppendShownRoutine(text, routine.kind, routine.procs, routine.paused,
+                       routine.name);
   }
   known_.Set(text);
 }

@@ -10,6 +10,7 @@
 #include "report_stream.h"
 #include "result_line.h"
 #include "running_routines.h"
+#include "shown_routines.h"
 #include "standard_streams.h"
 
 namespace harness::detail {
@@ -76,49 +77,6 @@ TextReporter::~TextReporter() {
   RemoveFinishHook(&TextReporter::WriteLastWords, this);
 }
 
-namespace {
-
-// A routine a verbose run has shown, as the last words read it back.
-struct ShownRoutine {
-  std::string_view kind;
-  std::int64_t procs = 1;
-  bool paused = false;
-  std::string_view name;
-  bool matched = false;
-};
-
-// Reads the lines of TextReporter::shown_text_ into `routines`; returns how
-// many. Async-signal-safe.
-std::size_t ReadShown(std::string_view lines, ShownRoutine* routines,
-                      std::size_t capacity) {
-  std::size_t count = 0;
-  while (!lines.empty() && count < capacity) {
-    const std::size_t line_end = lines.find('\n');
-    if (line_end == std::string_view::npos) break;
-    std::string_view line = lines.substr(0, line_end);
-    lines.remove_prefix(line_end + 1);
-    const std::size_t kind_end = line.find(' ');
-    if (kind_end == std::string_view::npos) continue;
-    ShownRoutine& routine = routines[count];
-    routine.kind = line.substr(0, kind_end);
-    line.remove_prefix(kind_end + 1);
-    std::int64_t procs = 0;
-    while (!line.empty() && line.front() >= '0' && line.front() <= '9') {
-      procs = procs * 10 + (line.front() - '0');
-      line.remove_prefix(1);
-    }
-    if (line.size() < 3) continue;
-    routine.procs = procs;
-    routine.paused = line[1] == 'p';
-    routine.name = line.substr(3);
-    routine.matched = false;
-    ++count;
-  }
-  return count;
-}
-
-}  // namespace
-
 // Async-signal-safe: it writes only what was prepared and the routines'
 // seconds.
 void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
@@ -178,18 +136,9 @@ void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   // and the log it made so far.
   static ShownRoutine shown[kMaxRoutinesInFlight];
   const std::size_t shown_count =
-      ReadShown(self.shown_text_.View(), shown, kMaxRoutinesInFlight);
+      ReadShownRoutines(self.shown_text_.View(), shown, kMaxRoutinesInFlight);
   const auto open = [&](const RoutineInFlight& routine) {
-    ShownRoutine* seen = nullptr;
-    for (std::size_t j = shown_count; j-- > 0;) {
-      ShownRoutine& candidate = shown[j];
-      if (!candidate.matched && candidate.name == routine.name &&
-          candidate.procs == routine.procs && candidate.kind == routine.kind) {
-        seen = &candidate;
-        break;
-      }
-    }
-    if (seen != nullptr) seen->matched = true;
+    const ShownRoutine* seen = MatchShownRoutine(shown, shown_count, routine);
     if (seen != nullptr && !seen->paused) return;
     if (routine.kind == "test") {
       WriteOut(seen != nullptr ? "=== CONT  " : "=== RUN   ");
@@ -246,12 +195,8 @@ void TextReporter::Hides(std::string_view kind, std::string_view name,
 void TextReporter::PrepareShown() {
   std::string text;
   for (const Shown& routine : shown_) {
-    text += routine.kind;
-    text += ' ';
-    text += std::to_string(routine.procs);
-    text += routine.paused ? " p " : " r ";
-    text += routine.name;
-    text += '\n';
+    AppendShownRoutine(text, routine.kind, routine.procs, routine.paused,
+                       routine.name);
   }
   shown_text_.Set(text);
 }

@@ -1,0 +1,51 @@
+// The routines that a report has shown started and not yet ended, kept as
+// text that the report's last words read back at an abrupt end: a line per
+// routine, outermost first,
+//
+//   KIND " " PROCS " " ("r" | "p") " " NAME "\n"
+//
+// where "p" marks a parallel test the report shows paused. The report
+// prepares the text whenever the routines change (prepared_text.h); reading
+// it back allocates nothing and takes no lock, so that a signal handler may.
+#ifndef HARNESS_SRC_REPORT_SHOWN_ROUTINES_H_
+#define HARNESS_SRC_REPORT_SHOWN_ROUTINES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "running_routines.h"
+
+namespace harness::detail {
+
+// One line of the text, read back; the views point into the text.
+struct ShownRoutine {
+  std::string_view kind;  // "test" or "benchmark"
+  std::int64_t procs = 1;
+  bool paused = false;
+  std::string_view name;
+  // Set by MatchShownRoutine once a routine in flight has claimed it.
+  bool matched = false;
+};
+
+// Appends the line of one routine to `text`.
+void AppendShownRoutine(std::string& text, std::string_view kind,
+                        std::int64_t procs, bool paused, std::string_view name);
+
+// Reads the lines of `text` into `routines`, at most `capacity` of them,
+// and returns how many. A line without the kind's space, without the
+// "r"/"p" mark, or without its line feed (a text cut short) is skipped.
+// Async-signal-safe.
+std::size_t ReadShownRoutines(std::string_view text, ShownRoutine* routines,
+                              std::size_t capacity);
+
+// The last of `routines` not yet matched that is `routine` (same kind,
+// name and processor count), marked matched now; null when there is none.
+// Async-signal-safe.
+ShownRoutine* MatchShownRoutine(ShownRoutine* routines, std::size_t count,
+                                const RoutineInFlight& routine);
+
+}  // namespace harness::detail
+
+#endif  // HARNESS_SRC_REPORT_SHOWN_ROUTINES_H_
