@@ -61,6 +61,63 @@ check_owners() {
   done
 }
 
+# Each routine's block of a report, a line "<name>|<its entries>", the
+# entries without their call sites and joined by ";", a crash's reason
+# written REASON: a text report's entries follow their routine's FAIL line,
+# a verbose report's come after its RUN or CONT line (one block for each
+# FAIL line; with blocks_in_turn, before that line, for routines of one
+# name), a JSON report's between its start or cont and its end.
+blocks_text() {
+  awk '/^ *--- FAIL: / { if (n++) print name "|" b; name = $3; b = "" }
+       /^ *[^ =-][^:]*:[0-9]+: / { sub(/^ *[^:]*:[0-9]+: /, "")
+                                   b = b (b == "" ? "" : ";") $0 }
+       END { if (n) print name "|" b }' "$1" | normalise_reason
+}
+blocks_verbose() {
+  awk '/^=== (RUN|CONT) / { name = $3; if (!(name in b)) b[name] = "" }
+       /^ *[^ =-][^:]*:[0-9]+: / { sub(/^ *[^:]*:[0-9]+: /, "")
+                                   b[name] = b[name] (b[name] == "" ? "" : ";") $0 }
+       /^ *--- FAIL: / { failed[$3] = 1 }
+       END { for (name in failed) print name "|" b[name] }' "$1" |
+    normalise_reason
+}
+blocks_in_turn() {
+  awk '/^=== (RUN|CONT) / { b = "" }
+       /^ *[^ =-][^:]*:[0-9]+: / { sub(/^ *[^:]*:[0-9]+: /, "")
+                                   b = b (b == "" ? "" : ";") $0 }
+       /^ *--- FAIL: / { print $3 "|" b; b = "" }' "$1" | normalise_reason
+}
+blocks_json() {
+  jq -r 'select(.test) | "\(.action)|\(.test)|\(.message // "")"' "$1" |
+    awk -F'|' '$1 == "start" || $1 == "cont" { b = "" }
+      $1 == "log" { m = $3; sub(/^[^:]*:[0-9]+: /, "", m)
+                    b = b (b == "" ? "" : ";") m }
+      $1 == "end" { print $2 "|" b }' | normalise_reason
+}
+# The annotations, a line "<title>|<message>" each.
+annotations() {
+  sed -nE 's/^::error [^:]*title=([^:]*)::(.*)$/\1|\2/p' "$1" |
+    sed 's/%2F/\//g' | normalise_reason
+}
+# Runs the suite with the arguments given, in MODE (in-process or isolated)
+# with report KIND (text, verbose or json), with a rendezvous directory of
+# its own, its streams to $work/out.MODE and $work/err.MODE; returns its
+# status.
+run_once() {
+  local mode=$1 kind=$2 dir
+  shift 2
+  local args=("$@")
+  [[ $mode == isolated ]] && args+=(-test.isolate)
+  [[ $kind == verbose ]] && args+=(-test.v)
+  [[ $kind == json ]] && args+=(-test.v=json)
+  dir=$(mktemp -d "$work/dir.XXXXXX")
+  ORVANE_INFLIGHT_DIR=$dir "$exe" "${args[@]}" >"$work/out.$mode" \
+    2>"$work/err.$mode"
+}
+normalise_reason() {
+  sed -E 's/(fatal signal|process ended: signal) SIGSEGV \(invalid memory access\)/REASON/g'
+}
+
 case $case_name in
   own-logs)
     # Parallel tests and parallel subtests log at the same time, and a parent
@@ -99,8 +156,8 @@ case $case_name in
     # and the JUnit file. Every report fails every one of them, with its log
     # so far. Isolated, a crash or exit ends only TestInFlight's child,
     # whose routines fail for how it ended, and the run is then stopped by
-    # SIGTERM, which fails TestInFlightSibling; the reason goes to the
-    # routines that were running, with nothing running inside them.
+    # SIGTERM, which fails TestInFlightSibling; the child's end goes to the
+    # routine whose thread ended it, TestInFlight/ender, as in process.
     names=(TestInFlight TestInFlight/ender TestInFlight/sleeper
            TestInFlightSibling)
     leaves=(TestInFlight/ender TestInFlight/sleeper TestInFlightSibling)
@@ -137,7 +194,7 @@ case $case_name in
         reasons[TestInFlight/ender]='process ended: signal SIGSEGV'
         [[ $end == exit ]] &&
           reasons[TestInFlight/ender]='process ended: exit status 3 before'
-        reasons[TestInFlight/sleeper]=${reasons[TestInFlight/ender]}
+        reasons[TestInFlight/sleeper]=
         reasons[TestInFlightSibling]='^signal SIGTERM'
       fi
       [[ $isolated ]] && reasons[TestInFlight]=
@@ -212,6 +269,7 @@ case $case_name in
           done
           if [[ $isolated ]]; then
             for name in "${leaves[@]}"; do
+              [[ ${reasons[$name]} ]] || continue
               jq -e --arg name "$name" --arg reason "${reasons[$name]}" -s \
                   'any(.[]; .action == "log" and .test == $name and
                      (.message | test($reason)))' "$work/out" >/dev/null ||
@@ -228,6 +286,121 @@ case $case_name in
         done
       fi
       ((failed)) && break
+    done ;;
+  rounds)
+    # The second round of TestRounds (-test.count=2) crashes while the first
+    # is in flight, both of one name; 20 runs of each mode, with the text,
+    # verbose and JSON reports in turn. Each round's block holds its own
+    # entry, and the crash's reason goes to the second round; the text
+    # reports of a run that ends in process give it on standard error only.
+    kinds=(text verbose json)
+    for mode in in-process isolated; do
+      for run in $(seq 20); do
+        kind=${kinds[$(((run - 1) % 3))]}
+        run_once "$mode" "$kind" -test.run='^TestRounds$' -test.count=2 \
+          -test.parallel=4
+        got=$?
+        mv "$work/out.$mode" "$work/out"
+        mv "$work/err.$mode" "$work/err"
+        at="$mode run $run ($kind)"
+        want=2
+        [[ $mode == isolated ]] && want=1
+        ((got == want)) || problem "$at: exit status $got, want $want"
+        second='TestRounds|from round 2;REASON'
+        [[ $mode == in-process && $kind != json ]] &&
+          second='TestRounds|from round 2'
+        blocks=blocks_$kind
+        [[ $kind == verbose ]] && blocks=blocks_in_turn
+        $blocks "$work/out" | sort >"$work/blocks"
+        printf '%s\n' 'TestRounds|from round 1' "$second" |
+          diff - "$work/blocks" >"$work/diff" ||
+          problem "$at: the rounds' blocks differ (- wanted, + got):
+$(cat "$work/diff")"
+        grep -qx 'testing: fatal signal SIGSEGV (invalid memory access) in TestRounds' \
+          "$work/err" || problem "$at: no crash line on standard error"
+        # Both rounds paused, so each comes back with its CONT line.
+        if [[ $kind == verbose ]] &&
+           (($(grep -c '^=== CONT  TestRounds$' "$work/out") != 2)); then
+          problem "$at: the rounds do not continue once each"
+        fi
+        ((failed)) && break 2
+      done
+    done ;;
+  crash-beside)
+    # TestCrashBeside/crasher crashes while TestCrashBeside/bystander is in
+    # flight: each of 20 runs, with the text, verbose or JSON report in
+    # turn and the annotations, runs in process and isolated, and the two
+    # reports must agree. The isolated text reports give the reason as the
+    # crasher's last entry, where a run ending in process gives it on
+    # standard error; the rest is the same, the crash line included.
+    kinds=(text verbose json)
+    for run in $(seq 20); do
+      kind=${kinds[$(((run - 1) % 3))]}
+      for mode in in-process isolated; do
+        run_once "$mode" "$kind" -test.run='^TestCrashBeside$' \
+          -test.parallel=4 -test.annotate=github
+        blocks_$kind "$work/out.$mode" | sort >"$work/blocks.$mode"
+        annotations "$work/err.$mode" | sort >"$work/annotations.$mode"
+        grep -v '^::' "$work/err.$mode" >"$work/stderr.$mode"
+      done
+      at="run $run ($kind)"
+      if [[ $kind != json ]]; then
+        sed -i 's/^\(TestCrashBeside\/crasher|.*\)$/\1;REASON/' \
+          "$work/blocks.in-process"
+      fi
+      for part in blocks annotations stderr; do
+        diff "$work/$part.in-process" "$work/$part.isolated" >"$work/diff" ||
+          problem "$at: the $part differ (- in process, + isolated):
+$(cat "$work/diff")"
+      done
+      grep -qx 'TestCrashBeside/bystander|waiting' "$work/blocks.isolated" ||
+        problem "$at: the bystander's block is not its entry alone"
+      ((failed)) && break
+    done ;;
+  failed-subtest)
+    # TestFailsThenEnds/fails fails and ends, then TestFailsThenEnds/ender
+    # ends the run: by a crash, exit, -test.timeout or SIGTERM, in process
+    # and isolated, with the text or verbose report and the annotations.
+    # Every routine that failed has its FAIL line, its entry under it, and
+    # its annotation, the one that ended before the end too.
+    names=(TestFailsThenEnds/fails TestFailsThenEnds/ender)
+    run=0
+    for mode in in-process isolated; do
+      for end in segv exit timeout sigterm; do
+        for kind in text verbose; do
+          ((++run))
+          dir=$work/dir.$run
+          mkdir "$dir"
+          args=(-test.run='^TestFailsThenEnds$' -test.annotate=github)
+          [[ $mode == isolated ]] && args+=(-test.isolate)
+          [[ $kind == verbose ]] && args+=(-test.v)
+          [[ $end == timeout ]] && args+=(-test.timeout=2s)
+          drained=
+          [[ $mode == isolated ]] && drained=1
+          ORVANE_INFLIGHT_DIR=$dir ORVANE_INFLIGHT_END=$end \
+            ORVANE_INFLIGHT_DRAINED=$drained \
+            "$exe" "${args[@]}" >"$work/out" 2>"$work/err" &
+          pid=$!
+          if [[ $end == sigterm ]]; then
+            for _ in $(seq 300); do
+              [[ -e $dir/ender ]] && break
+              sleep 0.1
+            done
+            kill -TERM "$pid"
+          fi
+          wait "$pid"
+          at="run $run ($mode, $end, $kind)"
+          owners_$kind "$work/out" >"$work/text"
+          check_owners "$at: $kind" "$work/text" "${names[@]}"
+          owners_annotations "$work/err" >"$work/annotations"
+          check_owners "$at: annotations" "$work/annotations" "${names[@]}"
+          for name in TestFailsThenEnds "${names[@]}"; do
+            grep -qE "^ *--- FAIL: $name \(" "$work/out" ||
+              problem "$at: $kind: no FAIL line for $name"
+          done
+          ((failed)) && break 3
+        done
+      done
     done ;;
   runner-files)
     # Given relative, the runner's files stay where the run started, though

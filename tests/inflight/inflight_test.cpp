@@ -2,6 +2,12 @@
 // log while their siblings log, and some that are in flight together when
 // the run ends abruptly. Each entry says whose it is ("from <full name>"),
 // so a report shows at a glance whether it filed it under the right routine.
+// TestRounds, run with -test.count=2, crashes in its second round while its
+// first is in flight, once each has logged; TestCrashBeside's subtest
+// "crasher" crashes while "bystander" is in flight. Both rendezvous through
+// files in ORVANE_INFLIGHT_DIR. TestFailsThenEnds has a subtest fail and
+// end before another ends the run as ORVANE_INFLIGHT_END says, once it has
+// left the file "ender" there.
 // TestMovesIntoTempDir changes the process's directory, which must not move
 // the files the run writes for its test runner.
 //
@@ -19,6 +25,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +82,23 @@ void Arrive(harness::TestContext& t, int parties) {
 
 void Hang() {
   for (;;) std::this_thread::sleep_for(1s);
+}
+
+// Leaves the file `mine` in ORVANE_INFLIGHT_DIR, then waits for `theirs`
+// there (a generous bound aside).
+void Meet(harness::TestContext& t, const char* mine, const char* theirs) {
+  const std::filesystem::path dir = Setting("ORVANE_INFLIGHT_DIR");
+  close(open((dir / mine).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+  for (int i = 0; i < 30000; ++i) {
+    if (std::filesystem::exists(dir / theirs)) return;
+    std::this_thread::sleep_for(1ms);
+  }
+  t.Fatal("the other never came");
+}
+
+void Crash() {
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
 }
 
 }  // namespace
@@ -137,6 +161,49 @@ HARNESS_TEST_CASE(TestInFlightSibling) {
   t.Log("from", t.Name());
   Arrive(t, std::atoi(Setting("ORVANE_INFLIGHT_PARTIES").c_str()));
   Hang();
+}
+
+HARNESS_TEST_CASE(TestRounds) {
+  static std::atomic<int> rounds{0};
+  const int round = ++rounds;
+  t.Parallel();
+  t.Log("from round", round);
+  if (round == 1) {
+    Meet(t, "round1", "round2");
+    Hang();
+  }
+  Meet(t, "round2", "round1");
+  Crash();
+}
+
+HARNESS_TEST_CASE(TestCrashBeside) {
+  t.Run("crasher", [](harness::TestContext& child) {
+    child.Parallel();
+    child.Log("about to crash");
+    Meet(child, "crasher", "bystander");
+    Crash();
+  });
+  t.Run("bystander", [](harness::TestContext& child) {
+    child.Parallel();
+    child.Log("waiting");
+    Meet(child, "bystander", "crasher");
+    Hang();
+  });
+}
+
+HARNESS_TEST_CASE(TestFailsThenEnds) {
+  t.Run("fails",
+        [](harness::TestContext& child) { child.Error("from", child.Name()); });
+  t.Run("ender", [](harness::TestContext& child) {
+    child.Log("from", child.Name());
+    WaitUntilDrained();
+    const std::filesystem::path dir = Setting("ORVANE_INFLIGHT_DIR");
+    close(open((dir / "ender").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    const std::string end = Setting("ORVANE_INFLIGHT_END");
+    if (end == "segv") Crash();
+    if (end == "exit") std::exit(3);
+    Hang();
+  });
 }
 
 HARNESS_TEST_CASE(TestMovesIntoTempDir) {

@@ -28,6 +28,7 @@ namespace {
 constexpr std::int64_t kLongestWaitForStdio = 200'000'000;
 
 std::atomic<bool> for_parent{false};
+std::atomic<void (*)(const RoutineInFlight&)> end_notice{nullptr};
 // Set by a change of a signal's handler that InstallCrashHandlers sets.
 std::atomic<bool> handlers_changed{true};
 // Whether the calling thread is in InstallCrashHandlers, whose own changes
@@ -82,6 +83,17 @@ void AppendRoutines(Message& message) {
   }
 }
 
+// Tells the parent which routines the end's entry goes to (SetEndNotice).
+void NoticeEnd() {
+  void (*const notice)(const RoutineInFlight&) = end_notice.load();
+  if (notice == nullptr) return;
+  static RoutineInFlight routines[kMaxRoutinesInFlight];
+  const std::size_t count = RunningRoutines(routines, kMaxRoutinesInFlight);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (GetsEndEntry(routines[i], routines, count)) notice(routines[i]);
+  }
+}
+
 // In a child of an isolated run, the parent reports the routine's end from
 // the signal the child died of, so the child ends by that very signal: the
 // handler ran with it blocked and SA_RESETHAND restored its default action,
@@ -90,6 +102,7 @@ void EndForParent(int signal) {
   WriteAtEnd(STDOUT_FILENO, TakePendingStandardOutput());
   // SIGTERM comes from the parent, which knows why it sent it.
   if (signal != SIGTERM) {
+    NoticeEnd();
     Message message;
     message << "testing: "
             << (IsStopSignal(signal) ? "signal " : "fatal signal ")
@@ -123,7 +136,11 @@ void OnFatalSignal(int signal) {
 }
 
 void OnExit(EndCause cause) {
-  if (!RunIsOpen() || for_parent.load()) return;
+  if (!RunIsOpen()) return;
+  if (for_parent.load()) {
+    NoticeEnd();
+    return;
+  }
   const std::string_view call =
       cause == EndCause::kQuickExit ? "quick_exit" : "exit";
   Message message;
@@ -244,6 +261,10 @@ void BeforeHandlerChange(int signal) {
 }
 
 void SetCrashReportForParent() { for_parent.store(true); }
+
+void SetEndNoticeForParent(void (*notice)(const RoutineInFlight& routine)) {
+  end_notice.store(notice);
+}
 
 void SetUnwindReason(const char* reason) { unwind_reason = reason; }
 

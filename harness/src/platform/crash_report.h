@@ -26,6 +26,8 @@
 
 namespace harness::detail {
 
+struct RoutineInFlight;
+
 // What stdio holds for standard output and has not written, taken from its
 // buffer, which is then empty; async-signal-safe. The stream is locked
 // first (waiting a bounded time for a thread inside it) and stays locked,
@@ -51,6 +53,14 @@ bool CrashHandlersChanged();
 // is handled too, without a line. Exit is left alone: the parent reports
 // the status the child ended with. Called after InstallCrashHandlers.
 void SetCrashReportForParent();
+
+// For a child of an isolated run: before a fatal signal ends the child, and
+// when a routine's thread calls exit or quick_exit while the run is open,
+// `notice` is called with each routine that the end's entry would go to in
+// process (running_routines.h: GetsEndEntry), so that the parent gives the
+// reason to those and not to every routine in flight. It runs in a signal
+// handler or an exit hook, so it must be async-signal-safe. Null stops it.
+void SetEndNoticeForParent(void (*notice)(const RoutineInFlight& routine));
 
 // Says why the calling thread is being unwound, for the report of a
 // std::terminate or an abort that the unwinding causes; `reason` must be a

@@ -36,6 +36,7 @@ struct Slot {
   char kind[kMaxKind]{};
   std::size_t kind_length = 0;
   std::int64_t procs = 0;
+  std::uint64_t serial = 0;
   int depth = 0;
   std::int64_t start_ns = 0;
   pid_t thread = 0;
@@ -81,7 +82,8 @@ std::size_t CopyInto(char* to, std::size_t room, std::string_view from) {
 RunningRoutine::RunningRoutine(std::string_view name, std::string_view display,
                                std::string_view kind, std::int64_t procs,
                                int depth, const PreparedText* kept_log,
-                               const char* file, int line, bool elsewhere)
+                               const char* file, int line, bool elsewhere,
+                               std::uint64_t serial)
     : slot_(-1) {
   for (std::size_t i = 0; i < kMaxRoutinesInFlight; ++i) {
     bool free = false;
@@ -92,6 +94,7 @@ RunningRoutine::RunningRoutine(std::string_view name, std::string_view display,
     slot.display_length = CopyInto(slot.display, kMaxName, display);
     slot.kind_length = CopyInto(slot.kind, kMaxKind, kind);
     slot.procs = procs;
+    slot.serial = serial;
     slot.depth = depth;
     slot.start_ns = MonotonicNanoseconds();
     slot.thread = elsewhere ? 0 : OwnTid();
@@ -137,6 +140,7 @@ std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity) {
     routine.kind = {copy.kind, CopyInto(copy.kind, kMaxKind,
                                         {slot.kind, slot.kind_length})};
     routine.procs = slot.procs;
+    routine.serial = slot.serial;
     routine.depth = slot.depth;
     routine.start_ns = slot.start_ns;
     routine.on_this_thread = slot.thread == self;

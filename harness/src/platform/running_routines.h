@@ -28,6 +28,7 @@ struct RoutineInFlight {
   std::string_view display;  // as the text report names it: "BenchmarkX-4"
   std::string_view kind;     // "test" or "benchmark"
   std::int64_t procs = 1;
+  std::uint64_t serial = 0;   // which run of it, 0 when not known
   int depth = 0;              // 0 for a registered routine, one more per level
   std::int64_t start_ns = 0;  // CLOCK_MONOTONIC when it began to run
   // Whether it runs on the thread that reads the table (the thread that
@@ -52,12 +53,13 @@ struct RoutineInFlight {
 class RunningRoutine {
  public:
   // With `elsewhere`, the routine runs in another process (an isolated
-  // run's child) and on no thread of this one.
+  // run's child) and on no thread of this one. `serial` tells the rounds of
+  // one routine apart (RoutineStart::serial), 0 when not known.
   RunningRoutine(std::string_view name, std::string_view display,
                  std::string_view kind, std::int64_t procs, int depth,
                  const PreparedText* kept_log = nullptr,
                  const char* file = nullptr, int line = 0,
-                 bool elsewhere = false);
+                 bool elsewhere = false, std::uint64_t serial = 0);
   RunningRoutine(const RunningRoutine&) = delete;
   RunningRoutine& operator=(const RunningRoutine&) = delete;
   ~RunningRoutine();

@@ -5,6 +5,9 @@
 #include <string>
 #include <system_error>
 
+#include "crash_report.h"
+#include "report_stream.h"
+#include "running_routines.h"
 #include "standard_streams.h"
 
 namespace harness::detail {
@@ -95,12 +98,46 @@ thread_local bool handing_on_recording = false;
 constexpr std::string_view kEarly = "early";
 constexpr std::string_view kLate = "late";
 
+// The marker of the child's records, for the end's notice.
+char end_marker[128];
+std::size_t end_marker_size = 0;
+
+// Writes the record that names `routine` as the one ending the child.
+// Async-signal-safe.
+void WriteEnder(const RoutineInFlight& routine) {
+  char procs[24];
+  char depth[24];
+  char serial[24];
+  const auto text = [](char(&buffer)[24], auto value) {
+    return std::string_view(
+        buffer,
+        static_cast<std::size_t>(
+            std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
+  };
+  static char record[4096];
+  const std::string_view written = ChildRecordInto(
+      record, sizeof record, {end_marker, end_marker_size}, "ender",
+      {routine.name, text(procs, routine.procs), text(depth, routine.depth),
+       text(serial, routine.serial)});
+  WriteAtEnd(ReportDescriptor(), written);
+}
+
 }  // namespace
 
 ChildReporter::ChildReporter(std::string_view token)
     : marker_(ChildStreamMarker(token)),
       early_records_(false),
-      early_(new ChildReporter(token, /*early=*/true)) {}
+      early_(new ChildReporter(token, /*early=*/true)) {
+  if (marker_.size() <= sizeof end_marker) {
+    marker_.copy(end_marker, marker_.size());
+    end_marker_size = marker_.size();
+    SetEndNoticeForParent(&WriteEnder);
+  }
+}
+
+ChildReporter::~ChildReporter() {
+  if (!early_records_) SetEndNoticeForParent(nullptr);
+}
 
 ChildReporter::ChildReporter(std::string_view token, bool early)
     : marker_(ChildStreamMarker(token)), early_records_(early) {}
@@ -124,17 +161,19 @@ LogSink* ChildReporter::LiveLog() { return this; }
 
 void ChildReporter::TestStarted(const RoutineStart& start) {
   Write("start", {"test", start.name, Text(start.procs), Text(start.depth),
-                  start.parent});
+                  start.parent, Text(start.serial)});
 }
 
 void ChildReporter::TestEnded(const RoutineEnd& end) { WriteEnd(end); }
 
 void ChildReporter::TestPaused(const RoutineStart& start) {
-  Write("pause", {start.name, Text(start.procs), Text(start.depth)});
+  Write("pause",
+        {start.name, Text(start.procs), Text(start.depth), Text(start.serial)});
 }
 
 void ChildReporter::TestContinued(const RoutineStart& start) {
-  Write("cont", {start.name, Text(start.procs), Text(start.depth)});
+  Write("cont",
+        {start.name, Text(start.procs), Text(start.depth), Text(start.serial)});
 }
 
 void ChildReporter::BenchmarkStarted(const BenchmarkStart& start) {
@@ -143,7 +182,7 @@ void ChildReporter::BenchmarkStarted(const BenchmarkStart& start) {
 
 void ChildReporter::MeasurementStarted(const RoutineStart& start) {
   Write("start", {"benchmark", start.name, Text(start.procs), Text(start.depth),
-                  start.parent});
+                  start.parent, Text(start.serial)});
 }
 
 void ChildReporter::ProbePassed(const RoutineStart& start) {
@@ -184,8 +223,9 @@ void ChildReporter::Measured(const Measurement& m) {
 void ChildReporter::MeasurementEnded(const RoutineEnd& end) { WriteEnd(end); }
 
 void ChildReporter::WriteEnd(const RoutineEnd& end) const {
-  Write("end", {end.name, Text(end.procs), Text(end.depth),
-                OutcomeWord(end.outcome), Text(end.elapsed.count())});
+  Write("end",
+        {end.name, Text(end.procs), Text(end.depth), OutcomeWord(end.outcome),
+         Text(end.elapsed.count()), Text(end.serial)});
 }
 
 void ChildReporter::RunEnded(const RunEnd& end) {
@@ -195,9 +235,9 @@ void ChildReporter::RunEnded(const RunEnd& end) {
 void ChildReporter::Add(const LogEntry& entry) {
   std::string_view message = entry.message;
   if (message.ends_with('\n')) message.remove_suffix(1);
-  Write("log",
-        {entry.routine, Text(entry.procs), Text(entry.depth),
-         entry.file == nullptr ? "" : entry.file, Text(entry.line), message});
+  Write("log", {entry.routine, Text(entry.procs), Text(entry.depth),
+                entry.file == nullptr ? "" : entry.file, Text(entry.line),
+                message, Text(entry.serial)});
 }
 
 namespace {
@@ -234,18 +274,21 @@ std::optional<ChildEvent> ChildEvent::Decode(
       action != "end") {
     return std::nullopt;
   }
-  if (action == "start" && f.size() == 5 &&
-      (f[0] == "test" || f[0] == "benchmark") && DecodeRoutine(f, 1, event)) {
+  if (action == "start" && f.size() == 6 &&
+      (f[0] == "test" || f[0] == "benchmark") && DecodeRoutine(f, 1, event) &&
+      Parse(f[5], event.serial)) {
     event.kind = Kind::kStart;
     event.benchmark = f[0] == "benchmark";
     event.parent = f[4];
     return event;
   }
-  if ((action == "pause" || action == "cont" || action == "probe") &&
-      f.size() == 3 && DecodeRoutine(f, 0, event)) {
-    event.kind = action == "pause"  ? Kind::kPause
-                 : action == "cont" ? Kind::kContinue
-                                    : Kind::kProbe;
+  if ((action == "pause" || action == "cont") && f.size() == 4 &&
+      DecodeRoutine(f, 0, event) && Parse(f[3], event.serial)) {
+    event.kind = action == "pause" ? Kind::kPause : Kind::kContinue;
+    return event;
+  }
+  if (action == "probe" && f.size() == 3 && DecodeRoutine(f, 0, event)) {
+    event.kind = Kind::kProbe;
     return event;
   }
   if (action == "bench" && f.size() == 2 && Parse(f[1], event.depth) &&
@@ -254,8 +297,8 @@ std::optional<ChildEvent> ChildEvent::Decode(
     event.name = f[0];
     return event;
   }
-  if (action == "log" && f.size() == 6 && DecodeRoutine(f, 0, event) &&
-      Parse(f[4], event.line)) {
+  if (action == "log" && f.size() == 7 && DecodeRoutine(f, 0, event) &&
+      Parse(f[4], event.line) && Parse(f[6], event.serial)) {
     event.kind = Kind::kLog;
     event.file = f[3];
     event.message = f[5];
@@ -270,11 +313,17 @@ std::optional<ChildEvent> ChildEvent::Decode(
     return result;
   }
   std::int64_t nanoseconds = 0;
-  if (action == "end" && f.size() == 5 && DecodeRoutine(f, 0, event) &&
-      ParseOutcome(f[3]) && Parse(f[4], nanoseconds)) {
+  if (action == "end" && f.size() == 6 && DecodeRoutine(f, 0, event) &&
+      ParseOutcome(f[3]) && Parse(f[4], nanoseconds) &&
+      Parse(f[5], event.serial)) {
     event.kind = Kind::kEnd;
     event.outcome = *ParseOutcome(f[3]);
     event.elapsed = std::chrono::nanoseconds(nanoseconds);
+    return event;
+  }
+  if (action == "ender" && f.size() == 4 && DecodeRoutine(f, 0, event) &&
+      Parse(f[3], event.serial)) {
+    event.kind = Kind::kEnder;
     return event;
   }
   if (action == "verdict" && f.size() == 1 &&

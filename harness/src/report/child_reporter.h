@@ -5,15 +5,18 @@
 // The child writes a record for each event that carries something only the
 // child knows, and ChildEvent::Decode reads it back in the parent. A
 // routine is named by its full name, its processor count and its depth (0
-// for a registered test or benchmark, one more per level of subtests):
+// for a registered test or benchmark, one more per level of subtests); in
+// the records a parallel test's recording may hold, the routine's serial
+// (RoutineStart::serial) follows, since the rounds of -test.count run side
+// by side under one name:
 //   start   "test" or "benchmark", the routine, its parent's full name
-//           (empty for a registered one)
-//   pause   a parallel test paused: the routine
-//   cont    and continued: the routine
+//           (empty for a registered one), the serial
+//   pause   a parallel test paused: the routine, the serial
+//   cont    and continued: the routine, the serial
 //   bench   a benchmark or sub-benchmark reached: its name and depth
 //   log     the routine that logged, the file as the log call gave it
 //           (empty when none), the line, the message without the line feed
-//           the log call added
+//           the log call added, the serial
 //   probe   the measurement's probe call passed: the routine
 //   result  the routine, then pairs of a figure's name and its value: n, ns
 //           (per op), and those measured: cpu (CPU ns per op), mbs (MB/s),
@@ -21,8 +24,13 @@
 //           branchmisses (per op), and
 //           metric:UNIT for each custom metric, in order; a real number is
 //           the shortest text that reads back to the same double
-//   end     the routine, "pass", "fail" or "skip", the elapsed nanoseconds
+//   end     the routine, "pass", "fail" or "skip", the elapsed
+//           nanoseconds, the serial
 //   verdict "pass" or "fail"
+//   ender   the routine whose thread is ending the child, by a fatal signal
+//           or a call of exit (crash_report.h), and its serial; written by
+//           the crash handler or the exit hook, once for each routine the
+//           end's entry goes to
 // Which registered benchmarks were selected, the parent knows itself. Log
 // entries are always sent as they are made, so the parent decides whether
 // its own report shows them at once or keeps them.
@@ -55,6 +63,9 @@ class ChildReporter final : public Reporter, private LogSink {
  public:
   // `token` is the one the parent gave with -test.child.
   explicit ChildReporter(std::string_view token);
+  ~ChildReporter() override;
+  ChildReporter(const ChildReporter&) = delete;
+  ChildReporter& operator=(const ChildReporter&) = delete;
 
   LogSink* LiveLog() override;
   Reporter* AsMade() override { return early_.get(); }
@@ -96,7 +107,8 @@ struct ChildEvent {
     kProbe,
     kResult,
     kEnd,
-    kVerdict
+    kVerdict,
+    kEnder
   };
 
   // When the child wrote it: as it happened and in the report's order
@@ -115,6 +127,10 @@ struct ChildEvent {
   std::string name;
   std::int64_t procs = 1;
   int depth = 0;
+  // Which run of the routine, for kStart, kPause, kContinue, kLog, kEnd and
+  // kEnder
+  // (RoutineStart::serial); 0 where the child did not know it.
+  std::uint64_t serial = 0;
   bool benchmark = false;  // kStart
   std::string parent;      // kStart
   std::string file;        // kLog; empty when the call site is unknown

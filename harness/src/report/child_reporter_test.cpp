@@ -52,26 +52,34 @@ TEST(ChildReporterTest, EveryEventReadsBackAsWritten) {
   ChildReporter reporter(kToken);
   const double awkward_ns = 0.1 + 0.2;  // no short decimal form
   const std::string stream = WrittenBy([&] {
-    reporter.TestStarted({.name = "TestA", .procs = 4});
+    reporter.TestStarted({.name = "TestA", .procs = 4, .serial = 7});
     reporter.LiveLog()->Add({.routine = "TestA",
                              .procs = 4,
                              .file = "/src/a_test.cpp",
                              .line = 12,
-                             .message = "two\nlines\n"});
-    reporter.TestStarted(
-        {.name = "TestA/sub", .procs = 4, .parent = "TestA", .depth = 1});
-    reporter.TestPaused({.name = "TestA/sub", .procs = 4, .depth = 1});
-    reporter.TestContinued({.name = "TestA/sub", .procs = 4, .depth = 1});
+                             .message = "two\nlines\n",
+                             .serial = 7});
+    reporter.TestStarted({.name = "TestA/sub",
+                          .procs = 4,
+                          .parent = "TestA",
+                          .depth = 1,
+                          .serial = 18446744073709551615u});
+    reporter.TestPaused(
+        {.name = "TestA/sub", .procs = 4, .depth = 1, .serial = 9});
+    reporter.TestContinued(
+        {.name = "TestA/sub", .procs = 4, .depth = 1, .serial = 10});
     reporter.LiveLog()->Add({.routine = "TestA/sub",
                              .procs = 4,
                              .depth = 1,
-                             .message = "from the harness\n"});
+                             .message = "from the harness\n",
+                             .serial = 11});
     reporter.TestEnded({.name = "TestA/sub",
                         .procs = 4,
                         .outcome = Outcome::kSkip,
                         .elapsed = std::chrono::nanoseconds(1234567),
                         .log = "",
-                        .depth = 1});
+                        .depth = 1,
+                        .serial = 12});
     reporter.TestEnded({.name = "TestA",
                         .procs = 4,
                         .outcome = Outcome::kPass,
@@ -187,6 +195,11 @@ TEST(ChildReporterTest, EveryEventReadsBackAsWritten) {
   EXPECT_FALSE(events[12].counters.has_value());
   EXPECT_TRUE(events[12].metrics.empty());
   EXPECT_FALSE(events[12].unoptimised_with_assertions.has_value());
+  const std::uint64_t serials[] = {7,  7, 18446744073709551615u, 9, 10, 11,
+                                   12, 0};
+  for (std::size_t i = 0; i < std::size(serials); ++i) {
+    EXPECT_EQ(events[i].serial, serials[i]) << i;
+  }
   EXPECT_EQ(events[13].outcome, Outcome::kFail);
   EXPECT_EQ(events[13].depth, 1);
   EXPECT_EQ(events[14].kind, Kind::kVerdict);
@@ -242,18 +255,40 @@ TEST(ChildReporterTest, RecordedEventsComeEarlyAndLate) {
   }
 }
 
+// The record a crash handler or an exit hook writes, naming the routine
+// whose thread ends the child.
+TEST(ChildReporterTest, TheEndersRecordReadsBack) {
+  const std::string marker = ChildStreamMarker(kToken);
+  const std::vector<ChildStreamReader::Item> items =
+      Items(ChildRecord(marker, "ender", {"TestP/x", "8", "1", "42"}));
+  ASSERT_EQ(items.size(), 1u);
+  const std::optional<ChildEvent> event = ChildEvent::Decode(items[0]);
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(event->kind, Kind::kEnder);
+  EXPECT_EQ(event->timing, ChildEvent::Timing::kInOrder);
+  EXPECT_EQ(event->name, "TestP/x");
+  EXPECT_EQ(event->procs, 8);
+  EXPECT_EQ(event->depth, 1);
+  EXPECT_EQ(event->serial, 42u);
+}
+
 TEST(ChildReporterTest, RecordsOutsideTheVocabularyAreRefused) {
   const std::string marker = ChildStreamMarker(kToken);
   const std::string records[] = {
-      ChildRecord(marker, "begin", {"test", "TestA", "1", "0", ""}),
-      ChildRecord(marker, "start", {"suite", "TestA", "1", "0", ""}),
-      ChildRecord(marker, "start", {"test", "TestA", "one", "0", ""}),
-      ChildRecord(marker, "start", {"test", "TestA", "1", "-1", ""}),
-      ChildRecord(marker, "start", {"test", "TestA", "1", "0"}),
+      ChildRecord(marker, "begin", {"test", "TestA", "1", "0", "", "1"}),
+      ChildRecord(marker, "start", {"suite", "TestA", "1", "0", "", "1"}),
+      ChildRecord(marker, "start", {"test", "TestA", "one", "0", "", "1"}),
+      ChildRecord(marker, "start", {"test", "TestA", "1", "-1", "", "1"}),
+      ChildRecord(marker, "start", {"test", "TestA", "1", "0", ""}),
+      ChildRecord(marker, "start", {"test", "TestA", "1", "0", "", "-1"}),
       ChildRecord(marker, "pause", {"TestA", "1"}),
-      ChildRecord(marker, "cont", {"TestA", "1", "x"}),
+      ChildRecord(marker, "pause", {"TestA", "1", "0"}),
+      ChildRecord(marker, "cont", {"TestA", "1", "x", "1"}),
+      ChildRecord(marker, "cont", {"TestA", "1", "0", "one"}),
       ChildRecord(marker, "bench", {"BenchmarkB"}),
-      ChildRecord(marker, "log", {"TestA", "1", "0", "f.cpp", "x", "m"}),
+      ChildRecord(marker, "log", {"TestA", "1", "0", "f.cpp", "x", "m", "1"}),
+      ChildRecord(marker, "log", {"TestA", "1", "0", "f.cpp", "3", "m"}),
+      ChildRecord(marker, "log", {"TestA", "1", "0", "f.cpp", "3", "m", ""}),
       ChildRecord(marker, "log", {"f.cpp", "3", "m"}),
       ChildRecord(marker, "probe", {"BenchmarkB", "1", "0", "extra"}),
       ChildRecord(marker, "result", {"B", "1", "n", "1"}),
@@ -268,16 +303,21 @@ TEST(ChildReporterTest, RecordsOutsideTheVocabularyAreRefused) {
       ChildRecord(marker, "result",
                   {"B", "1", "n", "1", "ns", "2.5", "unoptimised", "1"}),
       ChildRecord(marker, "result", {"n", "1", "ns", "2.5"}),
-      ChildRecord(marker, "end", {"TestA", "1", "0", "passed", "10"}),
-      ChildRecord(marker, "end", {"TestA", "1", "0", "pass", "1.5"}),
+      ChildRecord(marker, "end", {"TestA", "1", "0", "passed", "10", "1"}),
+      ChildRecord(marker, "end", {"TestA", "1", "0", "pass", "1.5", "1"}),
+      ChildRecord(marker, "end", {"TestA", "1", "0", "pass", "10"}),
+      ChildRecord(marker, "end", {"TestA", "1", "0", "pass", "10", "1.5"}),
       ChildRecord(marker, "end", {"pass", "10"}),
       ChildRecord(marker, "verdict", {"ok"}),
+      ChildRecord(marker, "ender", {"TestA", "1", "0"}),
+      ChildRecord(marker, "ender", {"TestA", "1", "0", "x"}),
+      ChildRecord(marker, "earlyender", {"TestA", "1", "0", "1"}),
       // A recording holds no benchmark events and no verdict.
       ChildRecord(marker, "earlyverdict", {"pass"}),
       ChildRecord(marker, "lateprobe", {"BenchmarkB", "1", "0"}),
       ChildRecord(marker, "earlybench", {"BenchmarkB", "0"}),
       ChildRecord(marker, "lateearlylog",
-                  {"TestA", "1", "0", "f.cpp", "3", "m"}),
+                  {"TestA", "1", "0", "f.cpp", "3", "m", "1"}),
   };
   for (const std::string& record : records) {
     const std::vector<ChildStreamReader::Item> items = Items(record);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "xml_text.h"
+
 namespace harness::detail {
 
 namespace {
@@ -24,17 +26,29 @@ std::string ChildStreamMarker(std::string_view token) {
 
 namespace {
 
+// Appends the record to `out`, a std::string or a FixedText.
+template <typename Out, typename Fields>
+void AppendRecord(Out& out, std::string_view marker, std::string_view action,
+                  const Fields& fields) {
+  out.append(marker);
+  out.append(action);
+  for (std::string_view field : fields) {
+    char length[24];
+    const char* const end =
+        std::to_chars(length, length + sizeof length, field.size()).ptr;
+    out.append(
+        std::string_view(length, static_cast<std::size_t>(end - length)));
+    out.append(":");
+    out.append(field);
+  }
+  out.append("\n");
+}
+
 template <typename Fields>
 std::string Record(std::string_view marker, std::string_view action,
                    const Fields& fields) {
-  std::string record(marker);
-  record.append(action);
-  for (std::string_view field : fields) {
-    record.append(std::to_string(field.size()));
-    record.push_back(':');
-    record.append(field);
-  }
-  record.push_back('\n');
+  std::string record;
+  AppendRecord(record, marker, action, fields);
   return record;
 }
 
@@ -48,6 +62,14 @@ std::string ChildRecord(std::string_view marker, std::string_view action,
 std::string ChildRecord(std::string_view marker, std::string_view action,
                         std::span<const std::string> fields) {
   return Record(marker, action, fields);
+}
+
+std::string_view ChildRecordInto(
+    char* storage, std::size_t size, std::string_view marker,
+    std::string_view action, std::initializer_list<std::string_view> fields) {
+  FixedText record(storage, size);
+  AppendRecord(record, marker, action, fields);
+  return record.full() ? std::string_view() : record.view();
 }
 
 ChildStreamReader::ChildStreamReader(std::string marker)

@@ -34,6 +34,11 @@ std::string ChildRecord(std::string_view marker, std::string_view action,
                         std::initializer_list<std::string_view> fields);
 std::string ChildRecord(std::string_view marker, std::string_view action,
                         std::span<const std::string> fields);
+// The same record in `storage`, for a signal handler: its view, or an empty
+// one when it does not fit in `size` bytes. Async-signal-safe.
+std::string_view ChildRecordInto(
+    char* storage, std::size_t size, std::string_view marker,
+    std::string_view action, std::initializer_list<std::string_view> fields);
 
 // Cuts a child's standard output, fed in pieces as they arrive, back into
 // output and records.

@@ -99,5 +99,31 @@ TEST(ChildStreamTest, ARecordCutOffByTheChildsEndIsDropped) {
   }
 }
 
+// The record built in storage of the caller's is the same record, or none
+// when it does not fit.
+TEST(ChildStreamTest, RecordIntoStorageIsTheSameRecordOrNone) {
+  const struct {
+    std::string_view action;
+    std::initializer_list<std::string_view> fields;
+  } kCases[] = {
+      {"verdict", {}},
+      {"ender", {"TestA/sub", "4", "1", "18446744073709551615"}},
+      {"log", {"", "with\nline feeds\n", std::string_view("\0x", 2)}},
+  };
+  for (const auto& c : kCases) {
+    const std::string want = ChildRecord(kMarker, c.action, c.fields);
+    char storage[256];
+    EXPECT_EQ(
+        ChildRecordInto(storage, sizeof storage, kMarker, c.action, c.fields),
+        want);
+    EXPECT_EQ(
+        ChildRecordInto(storage, want.size(), kMarker, c.action, c.fields),
+        want);
+    EXPECT_EQ(
+        ChildRecordInto(storage, want.size() - 1, kMarker, c.action, c.fields),
+        "");
+  }
+}
+
 }  // namespace
 }  // namespace harness::detail

@@ -171,9 +171,11 @@ bool WriteLogAtEnd(std::string_view log, std::string_view title) {
 
 }  // namespace
 
-// Async-signal-safe: it reads only the routines in flight and their kept
-// logs.
-void GithubAnnotations::WriteLastWords(void*, const AbruptEnd& end) {
+// Async-signal-safe: it reads only what was prepared, the routines in
+// flight and their kept logs.
+void GithubAnnotations::WriteLastWords(void* report, const AbruptEnd& end) {
+  const auto& self = *static_cast<const GithubAnnotations*>(report);
+  WriteAtEnd(STDERR_FILENO, self.owed_.View());
   static RoutineInFlight routines[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(routines, kMaxRoutinesInFlight);
   static char words[512];
@@ -196,7 +198,8 @@ void GithubAnnotations::WriteLastWords(void*, const AbruptEnd& end) {
         text.append("; the run ends here");
       }
       WriteCommandAtEnd("", "", title, text.view());
-    } else if (!logged) {
+    } else if (!logged && !routine.has_child) {
+      // A parent is annotated through what runs in it, as when it ends.
       WriteCommandAtEnd("", "", title, "failed");
     }
   }
@@ -221,12 +224,21 @@ void GithubAnnotations::Add(const LogEntry& made) {
 void GithubAnnotations::Begin() {
   std::lock_guard lock(mutex_);
   entries_.clear();
+  owed_.Set("");
 }
 
 void GithubAnnotations::ChildEnded(const RoutineEnd& end) {
-  if (end.outcome == Outcome::kFail) {
-    failed_children_.emplace(end.name);
+  if (end.outcome != Outcome::kFail) return;
+  failed_children_.emplace(end.name);
+  std::string commands;
+  std::lock_guard lock(mutex_);
+  for (const Entry& entry : entries_) {
+    if (entry.routine == end.name) {
+      commands += GithubErrorCommand(entry.file, entry.line, entry.routine,
+                                     entry.message);
+    }
   }
+  owed_.Append(commands);
 }
 
 void GithubAnnotations::End(std::string_view name, std::string_view title,
@@ -235,6 +247,7 @@ void GithubAnnotations::End(std::string_view name, std::string_view title,
   {
     std::lock_guard lock(mutex_);
     entries.swap(entries_);
+    owed_.Set("");
   }
   std::set<std::string, std::less<>> failed_children;
   failed_children.swap(failed_children_);

@@ -28,6 +28,7 @@
 
 #include "abrupt_end.h"
 #include "log_sink.h"
+#include "prepared_text.h"
 #include "reporter.h"
 
 namespace harness::detail {
@@ -78,6 +79,10 @@ class GithubAnnotations final : public Reporter, private LogSink {
   std::mutex mutex_;
   std::vector<Entry> entries_;  // of the routine running, in order
   std::set<std::string, std::less<>> failed_children_;
+  // For the last words, the commands of the failed children that ended:
+  // their registered routine, which would have annotated them, is still in
+  // flight. Changed under `mutex_`.
+  PreparedText owed_;
 };
 
 }  // namespace harness::detail

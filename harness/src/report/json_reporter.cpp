@@ -313,8 +313,8 @@ void JsonReporter::WriteEndEvents(const AbruptEnd& end,
 void JsonReporter::PrepareKnown() {
   std::string text;
   for (const Routine& routine : running_) {
-    AppendShownRoutine(text, routine.kind, routine.procs, routine.paused,
-                       routine.name);
+    AppendShownRoutine(text, routine.kind, routine.procs, routine.serial,
+                       routine.paused, routine.name);
   }
   known_.Set(text);
 }
@@ -354,18 +354,17 @@ void JsonReporter::Event(std::string_view action, Fill&& fill) {
 LogSink* JsonReporter::LiveLog() { return this; }
 
 void JsonReporter::TestStarted(const RoutineStart& test) {
-  Begin("test", test.name, test.procs);
+  Begin("test", test);
 }
 
-void JsonReporter::TestEnded(const RoutineEnd& test) {
-  End(test.name, test.outcome, test.elapsed);
-}
+void JsonReporter::TestEnded(const RoutineEnd& test) { End(test); }
 
 void JsonReporter::TestPaused(const RoutineStart& test) {
   capture_->Synced([&] {
     for (auto routine = running_.rbegin(); routine != running_.rend();
          ++routine) {
-      if (routine->name == test.name && routine->procs == test.procs) {
+      if (routine->name == test.name && routine->procs == test.procs &&
+          SameRun(routine->serial, test.serial)) {
         routine->paused = true;
         break;
       }
@@ -379,8 +378,9 @@ void JsonReporter::TestPaused(const RoutineStart& test) {
 void JsonReporter::TestContinued(const RoutineStart& test) {
   capture_->Synced([&] {
     const auto found =
-        std::find_if(running_.begin(), running_.end(),
-                     [&](const Routine& r) { return r.name == test.name; });
+        std::find_if(running_.begin(), running_.end(), [&](const Routine& r) {
+          return r.name == test.name && SameRun(r.serial, test.serial);
+        });
     if (found != running_.end()) {
       Routine routine = std::move(*found);
       routine.paused = false;
@@ -408,7 +408,7 @@ void JsonReporter::BenchmarkStarted(const BenchmarkStart&) {
 }
 
 void JsonReporter::MeasurementStarted(const RoutineStart& measurement) {
-  Begin("benchmark", measurement.name, measurement.procs);
+  Begin("benchmark", measurement);
 }
 
 void JsonReporter::Measured(const Measurement& m) {
@@ -442,7 +442,7 @@ void JsonReporter::Measured(const Measurement& m) {
 }
 
 void JsonReporter::MeasurementEnded(const RoutineEnd& measurement) {
-  End(measurement.name, measurement.outcome, measurement.elapsed);
+  End(measurement);
 }
 
 void JsonReporter::Listed(const Listing& listing) {
@@ -520,25 +520,28 @@ void JsonReporter::OnOutput(std::string_view text) {
   }
 }
 
-void JsonReporter::Begin(std::string_view kind, std::string_view name,
-                         std::int64_t procs) {
+void JsonReporter::Begin(std::string_view kind, const RoutineStart& start) {
   capture_->Synced([&] {
-    running_.push_back(Routine{kind, std::string(name), procs});
+    running_.push_back(Routine{.kind = kind,
+                               .name = std::string(start.name),
+                               .procs = start.procs,
+                               .serial = start.serial});
     PrepareOutputHead();
     PrepareKnown();
     Write("start", running_.back(), [](JsonObject&) {});
   });
 }
 
-void JsonReporter::End(std::string_view name, Outcome outcome,
-                       std::chrono::nanoseconds elapsed) {
+void JsonReporter::End(const RoutineEnd& end) {
   capture_->Synced([&] {
-    auto found = std::find_if(running_.rbegin(), running_.rend(),
-                              [&](const Routine& r) { return r.name == name; });
+    auto found =
+        std::find_if(running_.rbegin(), running_.rend(), [&](const Routine& r) {
+          return r.name == end.name && SameRun(r.serial, end.serial);
+        });
     const Routine routine = found == running_.rend() ? Innermost() : *found;
     Write("end", routine, [&](JsonObject& event) {
-      event.String("outcome", OutcomeWord(outcome))
-          .Number("seconds", Seconds(elapsed));
+      event.String("outcome", OutcomeWord(end.outcome))
+          .Number("seconds", Seconds(end.elapsed));
     });
     if (found != running_.rend()) {
       running_.erase(std::next(found).base());

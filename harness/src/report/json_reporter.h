@@ -76,7 +76,8 @@ class JsonReporter final : public Reporter, private LogSink {
     // that do not outlive the call.
     std::string name;
     std::int64_t procs = 0;
-    bool paused = false;  // a parallel test that has not continued yet
+    bool paused = false;       // a parallel test that has not continued yet
+    std::uint64_t serial = 0;  // which run (RoutineStart::serial)
   };
 
   explicit JsonReporter(std::string_view package_path);
@@ -113,11 +114,10 @@ class JsonReporter final : public Reporter, private LogSink {
   void Write(std::string_view action, const Routine& routine, Fill&& fill);
   template <typename Fill>
   void Event(std::string_view action, Fill&& fill);
-  void Begin(std::string_view kind, std::string_view name, std::int64_t procs);
-  // Ends the routine `name`, which need not be the innermost: parallel tests
+  void Begin(std::string_view kind, const RoutineStart& routine);
+  // Ends `routine`, which need not be the innermost: parallel tests
   // end in any order.
-  void End(std::string_view name, Outcome outcome,
-           std::chrono::nanoseconds elapsed);
+  void End(const RoutineEnd& routine);
 
   const std::string package_path_;
   const std::chrono::steady_clock::time_point start_;

@@ -21,6 +21,8 @@ struct LogEntry {
   int line = 0;
   // Ends with the line feed the log call added.
   std::string_view message = {};
+  // The run of the routine, as RoutineStart::serial.
+  std::uint64_t serial = 0;
 };
 
 // Receives a routine's log entries as they are made, for a report that shows

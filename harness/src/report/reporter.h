@@ -48,7 +48,16 @@ struct RoutineStart {
   // registered test, 2 for a grandchild, ...); empty and 0 otherwise.
   std::string_view parent = {};
   int depth = 0;
+  // Which run of the routine this is, in this process: its rounds under
+  // -test.count share the name, not this number. 0 where not known.
+  std::uint64_t serial = 0;
 };
+
+// Whether the serials `a` and `b` (RoutineStart::serial) may be of one run
+// of a routine: they are the same, or one is not known.
+constexpr bool SameRun(std::uint64_t a, std::uint64_t b) {
+  return a == b || a == 0 || b == 0;
+}
 
 // A test run or a benchmark measurement that ended. `elapsed` is the
 // routine's own time (for a measurement, from just before its probe call);
@@ -60,7 +69,8 @@ struct RoutineEnd {
   Outcome outcome = Outcome::kPass;
   std::chrono::nanoseconds elapsed{};
   std::string_view log;
-  int depth = 0;  // as in RoutineStart
+  int depth = 0;             // as in RoutineStart
+  std::uint64_t serial = 0;  // as in RoutineStart
 };
 
 // The benchmarks that will run, before the first of them; `max_procs` is the

@@ -18,6 +18,7 @@ void TestTree::Started(const RoutineStart& test) {
   node->name = test.name;
   if (Node* parent = Latest(test.parent); parent != nullptr) {
     parent->children.push_back(node.get());
+    node->parent = parent;
   }
   auto same_name = nodes_.find(test.name);
   if (same_name == nodes_.end()) {
@@ -63,6 +64,18 @@ void TestTree::Ended(const RoutineEnd& test,
     if (!out.empty()) write(out);
   }
   Erase(node);
+}
+
+TestTree::Held TestTree::HeldSubtest(std::string_view name) const {
+  const Node* const node = Latest(name);
+  if (node == nullptr || node->parent == nullptr) return {};
+  Held held;
+  Append(*node, held.text);
+  held.parent = node->parent->name;
+  const Node* root = node->parent;
+  while (root->parent != nullptr) root = root->parent;
+  held.root = root->name;
+  return held;
 }
 
 void TestTree::Erase(const Node& node) {

@@ -35,12 +35,24 @@ class TestTree {
   void Ended(const RoutineEnd& test,
              const std::function<void(std::string_view)>& write);
 
+  // Of the latest subtest named `name`, which has ended while its registered
+  // test runs on: what the tree will print of it, its ended subtests' lines
+  // included, and the full names of its parent and of its registered test.
+  // Empty names when there is no such subtest.
+  struct Held {
+    std::string text;
+    std::string parent;
+    std::string root;
+  };
+  Held HeldSubtest(std::string_view name) const;
+
  private:
   struct Node {
     std::string name;
     bool ended = false;
     bool shown = false;
     std::string text;  // the result line, and in a plain run the log
+    const Node* parent = nullptr;
     std::vector<const Node*> children;  // in the order they started
   };
 

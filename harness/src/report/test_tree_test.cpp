@@ -115,5 +115,57 @@ TEST(TestTreeTest, RoundsStartedBeforeEitherEndsEachPrintTheirLines) {
   EXPECT_EQ(end("P", Outcome::kPass, 0), "");
 }
 
+// What the tree holds of a subtest that ended while its registered test
+// runs on: the lines it will print, with its ended children's, its parent
+// and its registered test; nothing of a passed one in a plain run, nor of a
+// registered test, nor of one not started.
+TEST(TestTreeTest, HoldsWhatEndedSubtestsWillPrint) {
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "plain");
+    TestTree tree(verbose);
+    const auto start = [&](std::string_view name, std::string_view parent,
+                           int depth) {
+      tree.Started(
+          {.name = name, .procs = 1, .parent = parent, .depth = depth});
+    };
+    const auto end = [&](std::string_view name, Outcome outcome, int depth,
+                         std::string_view log) {
+      EXPECT_EQ(tree.Ended({.name = name,
+                            .procs = 1,
+                            .outcome = outcome,
+                            .elapsed = std::chrono::nanoseconds(0),
+                            .log = log,
+                            .depth = depth}),
+                "");
+    };
+    start("P", "", 0);
+    start("P/a", "P", 1);
+    start("P/a/x", "P/a", 2);
+    end("P/a/x", Outcome::kFail, 2, "    t.cpp:3: x failed\n");
+    start("P/a/y", "P/a", 2);
+    end("P/a/y", Outcome::kPass, 2, "");
+    end("P/a", Outcome::kFail, 1, "    t.cpp:2: in a\n");
+    start("P/b", "P", 1);
+    end("P/b", Outcome::kPass, 1, "");
+    const TestTree::Held a = tree.HeldSubtest("P/a");
+    EXPECT_EQ(a.parent, "P");
+    EXPECT_EQ(a.root, "P");
+    EXPECT_EQ(a.text, verbose ? "    --- FAIL: P/a (0.00s)\n"
+                                "        --- FAIL: P/a/x (0.00s)\n"
+                                "        --- PASS: P/a/y (0.00s)\n"
+                              : "    --- FAIL: P/a (0.00s)\n"
+                                "        t.cpp:2: in a\n"
+                                "        --- FAIL: P/a/x (0.00s)\n"
+                                "            t.cpp:3: x failed\n");
+    const TestTree::Held x = tree.HeldSubtest("P/a/x");
+    EXPECT_EQ(x.parent, "P/a");
+    EXPECT_EQ(x.root, "P");
+    EXPECT_EQ(tree.HeldSubtest("P/b").text,
+              verbose ? "    --- PASS: P/b (0.00s)\n" : "");
+    EXPECT_EQ(tree.HeldSubtest("P").parent, "");
+    EXPECT_EQ(tree.HeldSubtest("P/c").parent, "");
+  }
+}
+
 }  // namespace
 }  // namespace harness::detail

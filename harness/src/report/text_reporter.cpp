@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "bench_format.h"
 #include "bench_header.h"
@@ -40,6 +41,10 @@ std::string EntryHead() {
   entry.pop_back();
   return entry;
 }
+
+// What ends the parent's name and the text of a held subtest's record.
+constexpr char kHeldParentEnd = '\x1f';
+constexpr char kHeldEnd = '\x1e';
 
 // The last words go to the report stream, as the rest of the report.
 void WriteOut(std::string_view text) { WriteAtEnd(ReportDescriptor(), text); }
@@ -119,6 +124,25 @@ void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
       WriteIndented(routine.kept_log->View(), depth_of(routine));
     }
   };
+  // The lines of the subtests of `routine` that have ended, as its tree
+  // would have had them.
+  const std::string_view held = self.held_text_.View();
+  const auto write_held = [&](const RoutineInFlight& routine) {
+    if (routine.kind != "test") return;
+    std::string_view records = held;
+    while (!records.empty()) {
+      const std::size_t parent_end = records.find(kHeldParentEnd);
+      const std::size_t end = records.find(kHeldEnd);
+      if (parent_end == std::string_view::npos ||
+          end == std::string_view::npos || end < parent_end) {
+        return;
+      }
+      if (records.substr(0, parent_end) == routine.name) {
+        WriteOut(records.substr(parent_end + 1, end - parent_end - 1));
+      }
+      records.remove_prefix(end + 1);
+    }
+  };
   if (!self.verbose_) {
     // As a tree, each line followed by its log, as the report would have
     // had them.
@@ -126,6 +150,7 @@ void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
       write_fail_line(routines[i]);
       write_log(routines[i]);
       write_entry(routines[i]);
+      write_held(routines[i]);
     }
     if (!self.verdict_written_.load()) WriteOut("FAIL\n");
     return;
@@ -150,6 +175,7 @@ void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   const auto close = [&](const RoutineInFlight& routine) {
     write_entry(routine);
     write_fail_line(routine);
+    write_held(routine);
   };
   static std::size_t opened[kMaxRoutinesInFlight];
   std::size_t depth = 0;
@@ -169,22 +195,22 @@ void TextReporter::Shows(std::string_view kind, const RoutineStart& routine,
   if (!verbose_) return;
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
     if (it->kind == kind && it->name == routine.name &&
-        it->procs == routine.procs) {
+        it->procs == routine.procs && SameRun(it->serial, routine.serial)) {
       it->paused = paused;
       PrepareShown();
       return;
     }
   }
-  shown_.push_back(
-      {std::string(kind), std::string(routine.name), routine.procs, paused});
+  shown_.push_back({std::string(kind), std::string(routine.name), routine.procs,
+                    routine.serial, paused});
   PrepareShown();
 }
 
-void TextReporter::Hides(std::string_view kind, std::string_view name,
-                         std::int64_t procs) {
+void TextReporter::Hides(std::string_view kind, const RoutineEnd& routine) {
   if (!verbose_) return;
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
-    if (it->kind == kind && it->name == name && it->procs == procs) {
+    if (it->kind == kind && it->name == routine.name &&
+        it->procs == routine.procs && SameRun(it->serial, routine.serial)) {
       shown_.erase(std::next(it).base());
       PrepareShown();
       return;
@@ -195,8 +221,8 @@ void TextReporter::Hides(std::string_view kind, std::string_view name,
 void TextReporter::PrepareShown() {
   std::string text;
   for (const Shown& routine : shown_) {
-    AppendShownRoutine(text, routine.kind, routine.procs, routine.paused,
-                       routine.name);
+    AppendShownRoutine(text, routine.kind, routine.procs, routine.serial,
+                       routine.paused, routine.name);
   }
   shown_text_.Set(text);
 }
@@ -215,8 +241,34 @@ void TextReporter::TestStarted(const RoutineStart& test) {
 }
 
 void TextReporter::TestEnded(const RoutineEnd& test) {
-  Hides("test", test.name, test.procs);
+  Hides("test", test);
   tests_.Ended(test, [](std::string_view text) { WriteReport(text); });
+  if (test.depth > 0) {
+    HoldSubtest(test);
+  } else {
+    ReleaseSubtests(test.name);
+  }
+}
+
+void TextReporter::HoldSubtest(const RoutineEnd& test) {
+  TestTree::Held held = tests_.HeldSubtest(test.name);
+  if (held.text.empty()) return;
+  std::string record = std::move(held.parent);
+  record += kHeldParentEnd;
+  record += held.text;
+  record += kHeldEnd;
+  held_text_.Append(record);
+  held_.push_back({std::move(held.root), std::move(record)});
+}
+
+void TextReporter::ReleaseSubtests(std::string_view root) {
+  const std::size_t before = held_.size();
+  std::erase_if(held_,
+                [root](const HeldSubtest& held) { return held.root == root; });
+  if (held_.size() == before) return;
+  std::string text;
+  for (const HeldSubtest& held : held_) text += held.record;
+  held_text_.Set(text);
 }
 
 void TextReporter::TestPaused(const RoutineStart& test) {
@@ -266,7 +318,7 @@ void TextReporter::Measured(const Measurement& m) {
 }
 
 void TextReporter::MeasurementEnded(const RoutineEnd& measurement) {
-  Hides("benchmark", measurement.name, measurement.procs);
+  Hides("benchmark", measurement);
   if (measurement.outcome == Outcome::kPass) return;
   std::string text = line_open_.load() ? "\n" : "";
   text += FormatResultLine(StatusWord(measurement.outcome),

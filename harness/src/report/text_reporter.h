@@ -79,6 +79,7 @@ class TextReporter final : public Reporter {
     std::string kind;
     std::string name;
     std::int64_t procs = 1;
+    std::uint64_t serial = 0;
     bool paused = false;
   };
 
@@ -86,7 +87,7 @@ class TextReporter final : public Reporter {
   static void WriteLastWords(void* report, const AbruptEnd& end);
   // Follows which routines a verbose run shows, for the last words.
   void Shows(std::string_view kind, const RoutineStart& routine, bool paused);
-  void Hides(std::string_view kind, std::string_view name, std::int64_t procs);
+  void Hides(std::string_view kind, const RoutineEnd& routine);
   void PrepareShown();
 
   const bool verbose_;
@@ -103,9 +104,21 @@ class TextReporter final : public Reporter {
   std::atomic<bool> line_open_{false};
   std::atomic<bool> verdict_written_{false};
   // Of a verbose run: the routines shown, and for the last words, each as a
-  // line "KIND PROCS r|p NAME" (running or paused).
+  // line of shown_routines.h.
   std::vector<Shown> shown_;
   PreparedText shown_text_;
+  // The subtests that have ended while their registered test runs, whose
+  // lines the tree holds until it ends: for the last words, which print
+  // them under their parent in flight, as records
+  // "PARENT\x1fTEXT\x1e" (TestTree::HeldSubtest).
+  struct HeldSubtest {
+    std::string root;
+    std::string record;
+  };
+  void HoldSubtest(const RoutineEnd& test);
+  void ReleaseSubtests(std::string_view root);
+  std::vector<HeldSubtest> held_;
+  PreparedText held_text_;
   // The pieces of the last words: "--- FAIL: ", " (", ")\n", and the head
   // of a log entry that the harness makes, "    ???:1: ".
   const std::string fail_head_;

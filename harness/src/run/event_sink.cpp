@@ -51,14 +51,16 @@ LogSink* RecordingSink::LiveLog() {
 void RecordingSink::Add(const LogEntry& entry) {
   Deliver([routine = std::string(entry.routine), procs = entry.procs,
            depth = entry.depth, file = entry.file, line = entry.line,
-           message = std::string(entry.message)](Reporter& reporter) {
+           message = std::string(entry.message),
+           serial = entry.serial](Reporter& reporter) {
     if (LogSink* live = reporter.LiveLog(); live != nullptr) {
       live->Add({.routine = routine,
                  .procs = procs,
                  .depth = depth,
                  .file = file,
                  .line = line,
-                 .message = message});
+                 .message = message,
+                 .serial = serial});
     }
   });
 }

@@ -97,9 +97,13 @@ struct OpenRoutine {
   std::string name;
   std::int64_t procs = 1;
   int depth = 0;
+  std::uint64_t serial = 0;  // in the child (RoutineStart::serial)
   bool benchmark = false;
   std::string parent;   // its parent's full name, empty for a registered one
   bool paused = false;  // a parallel test waiting to continue
+  // Whether the child said its end came from this routine's thread (a
+  // crash or an exit there), so that the reason goes to it.
+  bool ended_child = false;
   // What the report's entries hold of it so far, when a parallel test's
   // recording has told the parent more (ChildEvent::Timing::kEarly): whether
   // they start it, whether they leave it paused, and the log entries they
@@ -184,6 +188,7 @@ struct ReplayedRoutine {
   std::string name;
   std::int64_t procs = 1;
   int depth = 0;
+  std::uint64_t serial = 0;
   bool benchmark = false;
   std::string log = {};
 };
@@ -571,10 +576,12 @@ class IsolatedRun {
   }
 
   // Keeps `event`, which stands for `bytes` of the child's stream, for the
-  // report, unless it is early, and follows where the child is.
+  // report, unless it is early or only says who ends the child, and follows
+  // where the child is.
   void Arrived(Child& child, ChildEvent event, std::size_t bytes = 0) {
     Follow(child, event);
-    if (event.timing != ChildEvent::Timing::kEarly) {
+    if (event.timing != ChildEvent::Timing::kEarly &&
+        event.kind != ChildEvent::Kind::kEnder) {
       Keep(child, Entry::Event(std::move(event)), bytes);
     }
   }
@@ -597,6 +604,7 @@ class IsolatedRun {
             {.name = event.name,
              .procs = event.procs,
              .depth = event.depth,
+             .serial = event.serial,
              .benchmark = event.benchmark,
              .parent = event.parent,
              .start_kept = event.timing == Timing::kInOrder,
@@ -656,6 +664,11 @@ class IsolatedRun {
         child.verdict = true;
         child.verdict_passed = event.passed;
         break;
+      case ChildEvent::Kind::kEnder:
+        if (OpenRoutine* routine = FindOpen(child, event)) {
+          routine->ended_child = true;
+        }
+        break;
       default:
         break;
     }
@@ -681,7 +694,7 @@ class IsolatedRun {
                               routine.benchmark ? "benchmark" : "test",
                               routine.procs, routine.depth, &in_flight.log,
                               /*file=*/nullptr, /*line=*/0,
-                              /*elsewhere=*/true);
+                              /*elsewhere=*/true, routine.serial);
   }
 
   // Ends the fork server of `slot`, if there is one.
@@ -710,13 +723,13 @@ class IsolatedRun {
   }
 
   // The open routine that `event` is about, the latest of that name and
-  // depth, or null; with `unkept_start`, of those the report's entries do
-  // not start yet.
+  // depth and serial, or null; with `unkept_start`, of those the report's
+  // entries do not start yet.
   static OpenRoutine* FindOpen(Child& child, const ChildEvent& event,
                                bool unkept_start = false) {
     for (auto it = child.open.rbegin(); it != child.open.rend(); ++it) {
-      if (it->name == event.name && it->depth == event.depth &&
-          !(unkept_start && it->start_kept)) {
+      if (SameRun(it->serial, event.serial) && it->name == event.name &&
+          it->depth == event.depth && !(unkept_start && it->start_kept)) {
         return &*it;
       }
     }
@@ -799,7 +812,8 @@ class IsolatedRun {
   // report would have had it: started, or continued if it paused, with the
   // log entries the report's entries lack, the routines nested in it, and
   // its end, the innermost first. The reason goes in the log of the
-  // routines that were running, those with nothing running nested in them.
+  // routines whose thread the child said ended it, as in process; failing
+  // that, of those that were running with nothing running nested in them.
   void Failed(Child& child, const std::string& reason) {
     if (child.open.empty()) {
       const Clock::time_point spawned = child.since;
@@ -834,10 +848,14 @@ class IsolatedRun {
       if (parents[i] == none) parents[i] = by_level;
       if (parents[i] != none && !open[i].paused) runs_nested[parents[i]] = true;
     }
+    const bool ender_known =
+        std::any_of(open.begin(), open.end(),
+                    [](const OpenRoutine& r) { return r.ended_child; });
     std::vector<bool> gets_reason(open.size(), false);
     bool any_reason = false;
     for (std::size_t i = 0; i < open.size(); ++i) {
-      gets_reason[i] = !open[i].paused && !runs_nested[i];
+      gets_reason[i] = ender_known ? open[i].ended_child
+                                   : !open[i].paused && !runs_nested[i];
       any_reason = any_reason || gets_reason[i];
     }
     if (!any_reason) gets_reason.back() = true;
@@ -852,6 +870,7 @@ class IsolatedRun {
       event.name = routine.name;
       event.procs = routine.procs;
       event.depth = routine.depth;
+      event.serial = routine.serial;
       if (!routine.start_kept) {
         event.kind = ChildEvent::Kind::kStart;
         event.benchmark = routine.benchmark;
@@ -1011,30 +1030,36 @@ class IsolatedRun {
     return Turn::kGoesOn;
   }
 
-  // The routine being replayed that `event` is about, the latest of its name
-  // and depth, or null.
-  static ReplayedRoutine* FindReplayed(Child& child, std::string_view name,
-                                       int depth) {
+  // The routine being replayed that `event` is about, the latest of its
+  // name, depth and serial, or null.
+  static ReplayedRoutine* FindReplayed(Child& child, const ChildEvent& event) {
     for (auto it = child.replaying.rbegin(); it != child.replaying.rend();
          ++it) {
-      if (it->name == name && it->depth == depth) return &*it;
+      if (SameRun(it->serial, event.serial) && it->name == event.name &&
+          it->depth == event.depth) {
+        return &*it;
+      }
     }
     return nullptr;
   }
 
   Turn ApplyEvent(Child& child, const ChildEvent& event) {
-    const RoutineStart routine{
-        .name = event.name, .procs = event.procs, .depth = event.depth};
+    const RoutineStart routine{.name = event.name,
+                               .procs = event.procs,
+                               .depth = event.depth,
+                               .serial = event.serial};
     switch (event.kind) {
       case ChildEvent::Kind::kStart: {
         child.replaying.push_back({.name = event.name,
                                    .procs = event.procs,
                                    .depth = event.depth,
+                                   .serial = event.serial,
                                    .benchmark = event.benchmark});
         const RoutineStart start{.name = event.name,
                                  .procs = event.procs,
                                  .parent = event.parent,
-                                 .depth = event.depth};
+                                 .depth = event.depth,
+                                 .serial = event.serial};
         if (event.benchmark) {
           reporter_.MeasurementStarted(start);
         } else {
@@ -1064,10 +1089,10 @@ class IsolatedRun {
                      .depth = event.depth,
                      .file = file,
                      .line = event.line,
-                     .message = message});
+                     .message = message,
+                     .serial = event.serial});
         }
-        ReplayedRoutine* replayed =
-            FindReplayed(child, event.name, event.depth);
+        ReplayedRoutine* replayed = FindReplayed(child, event);
         if (replayed != nullptr && reporter_.WantsLogAtEnd()) {
           replayed->log.append(FormatLogEntry(file, event.line, message));
         }
@@ -1095,8 +1120,7 @@ class IsolatedRun {
         return Turn::kGoesOn;
       }
       case ChildEvent::Kind::kEnd: {
-        ReplayedRoutine* replayed =
-            FindReplayed(child, event.name, event.depth);
+        ReplayedRoutine* replayed = FindReplayed(child, event);
         std::string log;
         bool benchmark = kind_ == Kind::kBenchmarks;
         if (replayed != nullptr) {
@@ -1110,7 +1134,8 @@ class IsolatedRun {
                              .outcome = event.outcome,
                              .elapsed = event.elapsed,
                              .log = log,
-                             .depth = event.depth};
+                             .depth = event.depth,
+                             .serial = event.serial};
         if (benchmark) {
           reporter_.MeasurementEnded(end);
         } else {
@@ -1124,6 +1149,7 @@ class IsolatedRun {
         return Turn::kEnded;
       }
       case ChildEvent::Kind::kVerdict:
+      case ChildEvent::Kind::kEnder:
         return Turn::kGoesOn;
     }
     return Turn::kGoesOn;

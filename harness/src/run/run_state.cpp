@@ -16,6 +16,8 @@ namespace {
 constexpr char kFailNowCannotUnwind[] =
     "FailNow was called on a thread that cannot be unwound (a noexcept "
     "function, or a catch (...) that does not rethrow)";
+std::atomic<std::uint64_t> next_serial{1};
+
 constexpr char kSkipNowCannotUnwind[] =
     "SkipNow was called on a thread that cannot be unwound (a noexcept "
     "function, or a catch (...) that does not rethrow)";
@@ -26,6 +28,7 @@ RunState::RunState(std::string name, LogSink* live_log, bool keep_log,
                    std::int64_t procs, const RunState* parent)
     : name_(std::move(name)),
       procs_(procs),
+      serial_(next_serial.fetch_add(1, std::memory_order_relaxed)),
       live_log_(live_log),
       keep_log_(keep_log),
       child_names_(name_),
@@ -71,7 +74,8 @@ void RunState::AddLog(std::string_view message, const char* file, int line) {
                    .depth = Depth(),
                    .file = file,
                    .line = line,
-                   .message = message});
+                   .message = message,
+                   .serial = serial_});
   }
   if (!keep_log_) return;
   std::string entry = FormatLogEntry(file, line, message);

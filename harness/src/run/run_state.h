@@ -50,6 +50,9 @@ class RunState {
   // The levels of the child whose full name NextChildName gave.
   std::vector<std::string_view> ChildLevels(std::string_view child_name) const;
   std::int64_t Procs() const { return procs_; }
+  // A number no other state of this process has had, from 1: which run of
+  // the routine this is (RoutineStart::serial).
+  std::uint64_t Serial() const { return serial_; }
 
   // Sends the entries from now on to `live_log`, which is null exactly when
   // the one before was: a parallel test's entries are recorded from when it
@@ -122,6 +125,7 @@ class RunState {
   const std::string name_;
   std::vector<std::size_t> level_starts_;  // where each level begins
   const std::int64_t procs_;
+  const std::uint64_t serial_;
   const char* place_file_ = nullptr;
   int place_line_ = 0;
   std::atomic<LogSink*> live_log_;

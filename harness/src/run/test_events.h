@@ -31,14 +31,18 @@ void DeliverStart(EventSink& sink, const TestState& state,
   const RoutineStart start{.name = state.Name(),
                            .procs = state.Procs(),
                            .parent = parent,
-                           .depth = state.Depth()};
+                           .depth = state.Depth(),
+                           .serial = state.Serial()};
   auto now = [&](Reporter& reporter) { (reporter.*method)(start); };
   if (sink.ReportNow(now)) return;
   sink.Deliver([name = std::string(start.name), procs = start.procs,
                 parent = std::string(parent), depth = start.depth,
-                method](Reporter& reporter) {
-    (reporter.*
-     method)({.name = name, .procs = procs, .parent = parent, .depth = depth});
+                serial = start.serial, method](Reporter& reporter) {
+    (reporter.*method)({.name = name,
+                        .procs = procs,
+                        .parent = parent,
+                        .depth = depth,
+                        .serial = serial});
   });
 }
 
@@ -54,19 +58,21 @@ inline void DeliverEnd(TestState& state,
                        .outcome = OutcomeOf(state),
                        .elapsed = elapsed,
                        .log = log->View(),
-                       .depth = state.Depth()};
+                       .depth = state.Depth(),
+                       .serial = state.Serial()};
   auto now = [&end](Reporter& reporter) { reporter.TestEnded(end); };
   if (state.Sink().ReportNow(now)) return;
   state.Sink().Deliver(
       [name = std::string(end.name), procs = end.procs, outcome = end.outcome,
        elapsed, log = std::shared_ptr<const PreparedText>(std::move(log)),
-       depth = end.depth](Reporter& reporter) {
+       depth = end.depth, serial = end.serial](Reporter& reporter) {
         reporter.TestEnded({.name = name,
                             .procs = procs,
                             .outcome = outcome,
                             .elapsed = elapsed,
                             .log = log->View(),
-                            .depth = depth});
+                            .depth = depth,
+                            .serial = serial});
       });
 }
 

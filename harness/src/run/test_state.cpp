@@ -26,7 +26,7 @@ SectionTree& TestState::MakeSections() {
 void TestState::MarkRunning(bool running) {
   if (running) {
     in_flight_.emplace(Name(), Name(), "test", Procs(), Depth(), &KeptEntries(),
-                       PlaceFile(), PlaceLine());
+                       PlaceFile(), PlaceLine(), /*elsewhere=*/false, Serial());
   } else {
     in_flight_.reset();
   }
