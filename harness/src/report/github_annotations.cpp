@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bench_format.h"
+#include "end_entry.h"
 #include "kept_log.h"
 #include "report_stream.h"
 #include "running_routines.h"
@@ -189,14 +190,7 @@ void GithubAnnotations::WriteLastWords(void* report, const AbruptEnd& end) {
         routine.kept_log != nullptr ? routine.kept_log->View() : "", title);
     if (GetsEndEntry(routine, routines, count)) {
       FixedText text(words, sizeof words);
-      if (end.call.empty()) {
-        text.append(end.reason);
-      } else {
-        text.append(end.call);
-        text.append(" called during the ");
-        text.append(routine.kind);
-        text.append("; the run ends here");
-      }
+      AppendEndEntry(text, end, routine.kind);
       WriteCommandAtEnd("", "", title, text.view());
     } else if (!logged && !routine.has_child) {
       // A parent is annotated through what runs in it, as when it ends.

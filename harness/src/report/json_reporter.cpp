@@ -8,6 +8,7 @@
 #include "base_name.h"
 #include "bench_header.h"
 #include "cpu_brand.h"
+#include "end_entry.h"
 #include "json_writer.h"
 #include "kept_log.h"
 #include "report_stream.h"
@@ -231,14 +232,7 @@ void JsonReporter::WriteEndEvents(const AbruptEnd& end,
       // reason, which the text report gives on standard error.
       char message[256];
       FixedText words(message, sizeof message);
-      if (end.call.empty()) {
-        words.append(end.reason);
-      } else {
-        words.append(end.call);
-        words.append(" called during the ");
-        words.append(routine.kind);
-        words.append("; the run ends here");
-      }
+      AppendEndEntry(words, end, routine.kind);
       EndLine entry("log");
       entry.Routine(routine.kind, routine.name, routine.procs);
       // An exit's entry is placed as the text report places it.

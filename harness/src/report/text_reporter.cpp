@@ -8,11 +8,13 @@
 #include "bench_format.h"
 #include "bench_header.h"
 #include "cpu_brand.h"
+#include "end_entry.h"
 #include "report_stream.h"
 #include "result_line.h"
 #include "running_routines.h"
 #include "shown_routines.h"
 #include "standard_streams.h"
+#include "xml_text.h"
 
 namespace harness::detail {
 
@@ -105,10 +107,11 @@ void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
     } else {
       WriteOut(self.entry_head_);
     }
-    WriteOut(end.call);
-    WriteOut(" called during the ");
-    WriteOut(routine.kind);
-    WriteOut("; the run ends here\n");
+    char words[256];
+    FixedText text(words, sizeof words);
+    AppendEndEntry(text, end, routine.kind);
+    WriteOut(text.view());
+    WriteOut("\n");
   };
   const auto write_fail_line = [&](const RoutineInFlight& routine) {
     char seconds[32];
