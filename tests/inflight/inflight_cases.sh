@@ -92,7 +92,7 @@ blocks_json() {
     awk -F'|' '$1 == "start" || $1 == "cont" { b = "" }
       $1 == "log" { m = $3; sub(/^[^:]*:[0-9]+: /, "", m)
                     b = b (b == "" ? "" : ";") m }
-      $1 == "end" { print $2 "|" b }' | normalise_reason
+      $1 == "end" { print $2 "|" b; b = "" }' | normalise_reason
 }
 # The annotations, a line "<title>|<message>" each.
 annotations() {
