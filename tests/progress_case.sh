@@ -3,10 +3,11 @@
 # from util-linux) a run of BenchmarkSleeps that lasts more than five seconds
 # draws the line in place once it has lasted three, and clears it before each
 # result line, giving back the name the report had begun, so that with the
-# drawing taken out the terminal shows exactly the plain report. Nothing of
-# it appears where standard error is a file, nor in the JSON report on a
-# terminal. Only lower bounds of time are relied on: sleeping makes the run
-# at least that long, and a loaded machine only makes it longer.
+# drawing taken out the terminal shows exactly the plain report. Under two
+# processors the line names the count once, in words. Nothing of it appears
+# where standard error is a file, nor in the JSON report on a terminal. Only
+# lower bounds of time are relied on: sleeping makes the run at least that
+# long, and a loaded machine only makes it longer.
 #
 #   progress_case.sh EXECUTABLE
 set -uo pipefail
@@ -47,6 +48,14 @@ perl -0pe '1 while s/^([^\n\r\e]*)(?:\r[^\r\n\e]+\e\[K)+\r\e\[K\1/$1/m' "$work/t
 } >"$work/expected"
 diff -u --label expected --label "the terminal without the status line" \
   "$work/expected" "$work/shown" || problem "the terminal shows more than the report: $(cat -v "$work/tty")"
+
+# Under more than one processor the line names the count once, in words, and
+# the benchmark without the result line's suffix.
+on_terminal "$work/tty2" -test.count=8 -test.cpu=2
+grep -aoP '\r[^\r\n\e]+\e\[K' "$work/tty2" | tr -d '\r' | sed 's/\x1b\[K$//' >"$work/drawn2"
+[[ -s $work/drawn2 ]] || problem "no status line was drawn under 2 processors: $(cat -v "$work/tty2")"
+grep -avqP '^BenchmarkSleeps, 2 processors: repetition [1-8] of 8, [0-9]+s$' "$work/drawn2" &&
+  problem "a status line of another form under 2 processors: $(grep -avP '^BenchmarkSleeps, 2 processors: ' "$work/drawn2" | head -1)"
 
 eval "\"$executable\" $args -test.count=8" >"$work/out" 2>"$work/err" ||
   problem "the run with standard error in a file failed"

@@ -38,6 +38,8 @@ class BenchProgress {
   BenchProgress& operator=(const BenchProgress&) = delete;
 
   // A measurement begins: repetition `k` of `n` of `name` under `procs`.
+  // `name` is the benchmark's own, without the result line's processor
+  // suffix: the line names the count in words.
   void Measuring(std::string_view name, std::int64_t procs, std::uint64_t k,
                  std::uint64_t n);
 
