@@ -26,6 +26,7 @@
 #include "iterations.h"
 #include "noise_warnings.h"
 #include "routine_call.h"
+#include "run_delay.h"
 #include "running_routines.h"
 #include "shuffle.h"
 #include "standard_streams.h"
@@ -50,6 +51,8 @@ struct LastCall {
   BenchState::Metrics metrics;
   std::optional<HardwareCounters::Counts> events;
   std::int64_t involuntary_switches = 0;  // of the process, over the call
+  // Of its thread, where known.
+  std::optional<std::chrono::nanoseconds> run_delay = std::nullopt;
 };
 
 // A benchmark to measure: a registered one or a sub-benchmark.
@@ -97,6 +100,7 @@ LastCall Call(ChildRoutine<BenchContext>& routine, BenchState& state,
     profile->Begin(state.ProfileSpan());
   }
   const std::int64_t switches_before = InvoluntarySwitches();
+  const std::optional<std::chrono::nanoseconds> delay_before = ThreadRunDelay();
   const auto start = Clock::now();
   InvokeRoutine(state, "benchmark", [&] {
     state.ResetTimer();
@@ -107,6 +111,7 @@ LastCall Call(ChildRoutine<BenchContext>& routine, BenchState& state,
   state.CallEnded();
   const Clock::duration wall = Clock::now() - start;
   const std::int64_t switches = InvoluntarySwitches() - switches_before;
+  const std::optional<std::chrono::nanoseconds> delay_after = ThreadRunDelay();
   LastCall figures{
       n,    state.Elapsed(), state.CpuElapsed(),      state.Allocs(),
       wall, state.Bytes(),   state.ReportedMetrics(), state.Events()};
@@ -120,8 +125,12 @@ LastCall Call(ChildRoutine<BenchContext>& routine, BenchState& state,
     figures.wall = batch->wall;
     figures.events = batch->events;
     figures.involuntary_switches = batch->involuntary_switches;
+    figures.run_delay = batch->run_delay;
   } else {
     figures.involuntary_switches = switches;
+    if (delay_before && delay_after) {
+      figures.run_delay = *delay_after - *delay_before;
+    }
   }
   state.BeginCall(nullptr);
   return figures;
@@ -159,12 +168,17 @@ std::int64_t FollowingIterations(const BenchTime& benchtime, std::int64_t n,
       n, std::chrono::duration_cast<std::chrono::nanoseconds>(wall), bound);
 }
 
-double Margin(Clock::duration elapsed,
-              std::optional<std::chrono::nanoseconds> cpu,
-              std::int64_t involuntary_switches) {
+// The contention margin of a call or a batch (LastCall, BenchState::Batch).
+template <typename Figures>
+double Margin(const Figures& figures) {
+  using std::chrono::duration_cast;
+  using std::chrono::nanoseconds;
   return ContentionMargin(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed), cpu,
-      involuntary_switches);
+      {.wall = duration_cast<nanoseconds>(figures.wall),
+       .elapsed = duration_cast<nanoseconds>(figures.elapsed),
+       .cpu = figures.cpu,
+       .involuntary_switches = figures.involuntary_switches,
+       .run_delay = figures.run_delay});
 }
 
 // The note for a measurement that the wall-clock bound ended short of the
@@ -191,8 +205,7 @@ LastCall MeasureRest(const Item& item, BenchState& state,
   RunOnOwnThread([&] {
     while (!Ended(state)) {
       const std::int64_t n = FollowingIterations(
-          benchtime, last.n, last.elapsed, last.wall,
-          Margin(last.elapsed, last.cpu, last.involuntary_switches));
+          benchtime, last.n, last.elapsed, last.wall, Margin(last));
       if (n == 0) break;
       last = Call(item.routine, state, n);
     }
@@ -275,7 +288,7 @@ class Runner final : public SubBenchmarkRunner {
       const RunningRoutine running(item.name, display_name, "benchmark", procs,
                                    item.Depth(), nullptr, item.file, item.line);
       LimitProcs(procs);
-      progress_.Measuring(display_name, procs, 1, settings_.count);
+      progress_.Measuring(item.name, procs, 1, settings_.count);
       reporter_.MeasurementStarted(StartOf(item, procs));
       state = Probe(item, procs);
       if (state->IsParent()) return EndParent(item, procs, *state, start);
@@ -291,7 +304,7 @@ class Runner final : public SubBenchmarkRunner {
                                      procs, item.Depth(), nullptr, item.file,
                                      item.line);
         LimitProcs(procs);
-        progress_.Measuring(display_name, procs, round + 1, settings_.count);
+        progress_.Measuring(item.name, procs, round + 1, settings_.count);
         if (!first) {
           reporter_.MeasurementStarted(StartOf(item, procs));
           state = Probe(item, procs);
@@ -322,7 +335,7 @@ class Runner final : public SubBenchmarkRunner {
     const RunningRoutine running(item.name, display_name, "benchmark", procs,
                                  item.Depth());
     LimitProcs(procs);
-    progress_.Measuring(display_name, procs, round, settings_.count);
+    progress_.Measuring(item.name, procs, round, settings_.count);
     reporter_.MeasurementStarted(StartOf(item, procs));
     std::unique_ptr<BenchState> state = Probe(item, procs);
     if (state->IsParent()) {
@@ -356,17 +369,16 @@ class Runner final : public SubBenchmarkRunner {
     state->SetBuild(item.build);
     if (settings_.benchcounters) state->CountEvents();
     const BenchTime& benchtime = settings_.benchtime;
-    state->PlanLoop(
-        benchtime.is_count ? benchtime.count : 1,
-        [&benchtime](const BenchState::Batch& last) {
-          const std::int64_t next = FollowingIterations(
-              benchtime, last.n, last.elapsed, last.wall,
-              Margin(last.elapsed, last.cpu, last.involuntary_switches));
-          // As before each call: this batch does not pay for the
-          // last one's garbage.
-          if (next > 0) malloc_trim(0);
-          return next;
-        });
+    state->PlanLoop(benchtime.is_count ? benchtime.count : 1,
+                    [&benchtime](const BenchState::Batch& last) {
+                      const std::int64_t next =
+                          FollowingIterations(benchtime, last.n, last.elapsed,
+                                              last.wall, Margin(last));
+                      // As before each call: this batch does not pay for the
+                      // last one's garbage.
+                      if (next > 0) malloc_trim(0);
+                      return next;
+                    });
     LastCall figures;
     RunOnOwnThread([&] { figures = Call(item.routine, *state, 1); });
     // Set only now: a parent's children, measured inside its probe, have

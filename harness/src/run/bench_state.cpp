@@ -20,6 +20,7 @@
 #include "harness/bench_context.h"
 #include "quote.h"
 #include "routine_call.h"
+#include "run_delay.h"
 
 namespace harness {
 
@@ -191,6 +192,7 @@ void RunParallel(BenchState& state, std::int64_t n, std::int64_t threads,
 void BenchState::StartBatch(std::int64_t n) {
   batch_n_ = n;
   batch_switches_ = InvoluntarySwitches();
+  batch_delay_ = ThreadRunDelay();
   // The batch's samples are its own: the timer may have run since the call
   // began (set-up before the loop) or through the previous batch.
   NewProfileSpan();
@@ -233,15 +235,18 @@ std::int64_t BenchState::BeginLoop() {
 std::int64_t BenchState::NextBatch() {
   if (!in_loop_) return 0;
   StopTimer();
-  last_batch_ =
-      Batch{.n = batch_n_,
-            .elapsed = elapsed_,
-            .cpu = CpuElapsed(),
-            .allocs = allocs_,
-            .wall = Clock::now() - batch_start_,
-            .events = Events(),
-            .involuntary_switches = InvoluntarySwitches() - batch_switches_,
-            .profile_span = profile_span_};
+  const std::optional<std::chrono::nanoseconds> delay = ThreadRunDelay();
+  last_batch_ = Batch{
+      .n = batch_n_,
+      .elapsed = elapsed_,
+      .cpu = CpuElapsed(),
+      .allocs = allocs_,
+      .wall = Clock::now() - batch_start_,
+      .events = Events(),
+      .involuntary_switches = InvoluntarySwitches() - batch_switches_,
+      .run_delay = delay && batch_delay_ ? std::optional(*delay - *batch_delay_)
+                                         : std::nullopt,
+      .profile_span = profile_span_};
   const std::int64_t next =
       Failed() || Skipped() || !next_batch_ ? 0 : next_batch_(*last_batch_);
   if (next <= 0) {

@@ -67,7 +67,8 @@ class BenchState : public RunState {
     Clock::duration wall{};
     std::optional<HardwareCounters::Counts> events;
     std::int64_t involuntary_switches = 0;  // of the process, in the batch
-    std::uint64_t profile_span = 0;         // as ProfileSpan, for the batch
+    std::optional<std::chrono::nanoseconds> run_delay;  // of its thread
+    std::uint64_t profile_span = 0;  // as ProfileSpan, for the batch
   };
   // Says how the loop's batches grow: `first` iterations, then after each
   // batch the count `next` gives for it, 0 ending the loop.
@@ -160,6 +161,7 @@ class BenchState : public RunState {
   std::int64_t batch_n_ = 0;
   Clock::time_point batch_start_;
   std::int64_t batch_switches_ = 0;
+  std::optional<std::chrono::nanoseconds> batch_delay_;
   std::optional<Batch> last_batch_;
   std::unique_lock<std::mutex>* benchmark_lock_ = nullptr;
   bool is_parent_ = false;

@@ -19,13 +19,23 @@
 // that far, so growth from it is limited to 100 times.
 //
 // On a loaded machine the 20% is not enough: a call's rate by the wall
-// clock holds the share of the processor the process got, and that share
-// moves from one call to the next. A predicting call that was switched out
-// against its will shows how far: its wall time over its CPU time. The last
-// call then aims that much further, up to half again: enough that a larger
-// share in it, which makes it faster, still reaches the goal in one call;
-// twice would make the extra call rarer still but every last call on a
-// loaded machine far longer.
+// clock holds the share of the processor the thread got, and that share
+// moves from one call to the next. Under one busy loop per processor a
+// scouting call got from a quarter to all of it, and a last call predicted
+// from a half share that then ran alone fell short. The scheduler counts
+// the time a thread was ready to run but kept waiting (its run delay), so
+// the last call aims further by wall / (wall - run delay): far enough to
+// reach the goal even with a processor to itself. The time a routine chose
+// to wait (sleeping, on I/O) is no run delay, so a benchmark that waits by
+// design is not stretched. The margin stops at 3. Below a third of a share
+// the scouting call, aimed at a tenth of the goal at the share of the call
+// before it, may already last a quarter of a last call that runs alone, so
+// aiming further would not keep the measurement within 1.3 times its last
+// call and would lengthen every last call on such a machine. Where the run
+// delay cannot be read, a call that was switched out against its will aims
+// further by its time on the timer over its CPU time, up to half again: that
+// ratio counts a routine's chosen waits as waiting for the processor, so it is
+// trusted less.
 //
 // The wall clock bounds a measurement as well: a benchmark that stops its
 // timer for most of each iteration measures little time per call, so N
@@ -75,12 +85,20 @@ std::int64_t NextIterations(std::int64_t previous_n, nanoseconds elapsed,
   return static_cast<std::int64_t>(next);
 }
 
-double ContentionMargin(nanoseconds elapsed, std::optional<nanoseconds> cpu,
-                        std::int64_t involuntary_switches) {
+double ContentionMargin(const CallShare& call) {
+  if (call.run_delay && call.wall.count() > 0) {
+    constexpr double kLargest = 3;
+    const auto wall = static_cast<double>(call.wall.count());
+    const double ran = wall - static_cast<double>(call.run_delay->count());
+    if (ran <= wall / kLargest) return kLargest;
+    return std::clamp(wall / ran, 1.0, kLargest);
+  }
   constexpr double kLargest = 1.5;
-  if (involuntary_switches <= 0 || !cpu || cpu->count() <= 0) return 1;
-  const double ratio =
-      static_cast<double>(elapsed.count()) / static_cast<double>(cpu->count());
+  if (call.involuntary_switches <= 0 || !call.cpu || call.cpu->count() <= 0) {
+    return 1;
+  }
+  const double ratio = static_cast<double>(call.elapsed.count()) /
+                       static_cast<double>(call.cpu->count());
   return std::clamp(ratio, 1.0, kLargest);
 }
 

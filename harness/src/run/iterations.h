@@ -26,16 +26,26 @@ std::int64_t NextIterations(std::int64_t previous_n,
                             std::chrono::nanoseconds elapsed,
                             std::chrono::nanoseconds goal, double margin = 1);
 
+// What one call or batch shows of the processor's share it got.
+struct CallShare {
+  std::chrono::nanoseconds wall{};              // by the wall clock
+  std::chrono::nanoseconds elapsed{};           // on the timer
+  std::optional<std::chrono::nanoseconds> cpu;  // the process's CPU time
+  std::int64_t involuntary_switches = 0;        // of the process
+  // The time the calling thread waited for a processor, where known.
+  std::optional<std::chrono::nanoseconds> run_delay;
+};
+
 // How much further a last call aims when the call that predicts it shared
-// the processor with other work: a rate measured while the process was made
+// the processor with other work: a rate measured while the thread was made
 // to wait need not hold for the next call, and one that falls short costs a
-// whole extra call. When the call was switched out against its will
-// (`involuntary_switches` > 0), its wall time over the CPU time the process
-// spent in it, `elapsed` / `cpu`, from 1 to 1.5; otherwise, or when the CPU
-// time is unknown or zero, 1.
-double ContentionMargin(std::chrono::nanoseconds elapsed,
-                        std::optional<std::chrono::nanoseconds> cpu,
-                        std::int64_t involuntary_switches);
+// whole extra call. Where the run delay is known and the wall time is
+// positive, the call's wall time over the part of it the thread was not kept
+// waiting, wall / (wall - run_delay), from 1 to 3. Otherwise, when the call
+// was switched out against its will (`involuntary_switches` > 0), its time
+// on the timer over the CPU time the process spent in it, `elapsed` / `cpu`,
+// from 1 to 1.5; else, or when the CPU time is unknown or zero, 1.
+double ContentionMargin(const CallShare& call);
 
 // How long a call may last by the wall clock, for a duration benchmark time
 // `goal`: five times the goal. The timer may be stopped for most of each

@@ -31,7 +31,41 @@ TEST(NextIterationsTest, AMarginStretchesOnlyTheLastCall) {
             kMaxIterations);
 }
 
-TEST(ContentionMarginTest, IsTheWaitOfACallThatWasSwitchedOut) {
+TEST(ContentionMarginTest, IsTheWallTimeOverTheTimeNotKeptWaiting) {
+  const struct {
+    nanoseconds wall;
+    std::optional<nanoseconds> run_delay;
+    double margin;
+  } cases[] = {
+      {milliseconds(100), milliseconds(0), 1},
+      {milliseconds(100), milliseconds(20), 1.25},
+      {milliseconds(100), milliseconds(50), 2},
+      {milliseconds(300), milliseconds(200), 3},
+      {milliseconds(100), milliseconds(75), 3},   // at most 3
+      {milliseconds(100), milliseconds(100), 3},  // never ran: still 3
+      {milliseconds(100), milliseconds(300), 3},  // a delay past the call
+      {milliseconds(100), milliseconds(-10), 1},  // never below 1
+      {nanoseconds(0), milliseconds(5), 1},       // no wall time to judge
+  };
+  for (const auto& c : cases) {
+    // The CPU time and the switches would give 1.5 or 1: the run delay
+    // rules where it is known.
+    for (const std::optional<nanoseconds> cpu :
+         {std::optional<nanoseconds>(milliseconds(10)),
+          std::optional<nanoseconds>(milliseconds(100)),
+          std::optional<nanoseconds>()}) {
+      const CallShare call{.wall = c.wall,
+                           .elapsed = c.wall,
+                           .cpu = cpu,
+                           .involuntary_switches = 3,
+                           .run_delay = c.run_delay};
+      EXPECT_EQ(ContentionMargin(call), c.margin)
+          << c.wall.count() << " " << c.run_delay->count();
+    }
+  }
+}
+
+TEST(ContentionMarginTest, WithoutARunDelayIsTheWaitOfACallSwitchedOut) {
   const struct {
     nanoseconds elapsed;
     std::optional<nanoseconds> cpu;
@@ -48,7 +82,12 @@ TEST(ContentionMarginTest, IsTheWaitOfACallThatWasSwitchedOut) {
       {milliseconds(100), nanoseconds(0), 3, 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ContentionMargin(c.elapsed, c.cpu, c.switches), c.margin)
+    const CallShare call{.wall = c.elapsed * 2,
+                         .elapsed = c.elapsed,
+                         .cpu = c.cpu,
+                         .involuntary_switches = c.switches,
+                         .run_delay = std::nullopt};
+    EXPECT_EQ(ContentionMargin(call), c.margin)
         << c.elapsed.count() << " " << c.switches;
   }
 }
