@@ -362,43 +362,49 @@ $(cat "$work/diff")"
     # ends the run: by a crash, exit, -test.timeout or SIGTERM, in process
     # and isolated, with the text or verbose report and the annotations.
     # Every routine that failed has its FAIL line, its entry under it, and
-    # its annotation, the one that ended before the end too.
-    names=(TestFailsThenEnds/fails TestFailsThenEnds/ender)
+    # its annotation, the one that ended before the end too. So has
+    # TestFailsThenEndsParallel's, isolated, when its child dies.
     run=0
     for mode in in-process isolated; do
       for end in segv exit timeout sigterm; do
+        tests=(TestFailsThenEnds)
+        [[ $mode == isolated && ($end == segv || $end == exit) ]] &&
+          tests+=(TestFailsThenEndsParallel)
         for kind in text verbose; do
-          ((++run))
-          dir=$work/dir.$run
-          mkdir "$dir"
-          args=(-test.run='^TestFailsThenEnds$' -test.annotate=github)
-          [[ $mode == isolated ]] && args+=(-test.isolate)
-          [[ $kind == verbose ]] && args+=(-test.v)
-          [[ $end == timeout ]] && args+=(-test.timeout=2s)
-          drained=
-          [[ $mode == isolated ]] && drained=1
-          ORVANE_INFLIGHT_DIR=$dir ORVANE_INFLIGHT_END=$end \
-            ORVANE_INFLIGHT_DRAINED=$drained \
-            "$exe" "${args[@]}" >"$work/out" 2>"$work/err" &
-          pid=$!
-          if [[ $end == sigterm ]]; then
-            for _ in $(seq 300); do
-              [[ -e $dir/ender ]] && break
-              sleep 0.1
+          for test in "${tests[@]}"; do
+            names=("$test/fails" "$test/ender")
+            ((++run))
+            dir=$work/dir.$run
+            mkdir "$dir"
+            args=(-test.run="^$test\$" -test.annotate=github)
+            [[ $mode == isolated ]] && args+=(-test.isolate)
+            [[ $kind == verbose ]] && args+=(-test.v)
+            [[ $end == timeout ]] && args+=(-test.timeout=2s)
+            drained=
+            [[ $mode == isolated ]] && drained=1
+            ORVANE_INFLIGHT_DIR=$dir ORVANE_INFLIGHT_END=$end \
+              ORVANE_INFLIGHT_DRAINED=$drained \
+              "$exe" "${args[@]}" >"$work/out" 2>"$work/err" &
+            pid=$!
+            if [[ $end == sigterm ]]; then
+              for _ in $(seq 300); do
+                [[ -e $dir/ender ]] && break
+                sleep 0.1
+              done
+              kill -TERM "$pid"
+            fi
+            wait "$pid"
+            at="run $run ($test, $mode, $end, $kind)"
+            owners_$kind "$work/out" >"$work/text"
+            check_owners "$at: $kind" "$work/text" "${names[@]}"
+            owners_annotations "$work/err" >"$work/annotations"
+            check_owners "$at: annotations" "$work/annotations" "${names[@]}"
+            for name in "$test" "${names[@]}"; do
+              grep -qE "^ *--- FAIL: $name \(" "$work/out" ||
+                problem "$at: $kind: no FAIL line for $name"
             done
-            kill -TERM "$pid"
-          fi
-          wait "$pid"
-          at="run $run ($mode, $end, $kind)"
-          owners_$kind "$work/out" >"$work/text"
-          check_owners "$at: $kind" "$work/text" "${names[@]}"
-          owners_annotations "$work/err" >"$work/annotations"
-          check_owners "$at: annotations" "$work/annotations" "${names[@]}"
-          for name in TestFailsThenEnds "${names[@]}"; do
-            grep -qE "^ *--- FAIL: $name \(" "$work/out" ||
-              problem "$at: $kind: no FAIL line for $name"
+            ((failed)) && break 4
           done
-          ((failed)) && break 3
         done
       done
     done ;;

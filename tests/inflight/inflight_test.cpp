@@ -7,7 +7,8 @@
 // "crasher" crashes while "bystander" is in flight. Both rendezvous through
 // files in ORVANE_INFLIGHT_DIR. TestFailsThenEnds has a subtest fail and
 // end before another ends the run as ORVANE_INFLIGHT_END says, once it has
-// left the file "ender" there.
+// left the file "ender" there; TestFailsThenEndsParallel does the same as a
+// parallel test.
 // TestMovesIntoTempDir changes the process's directory, which must not move
 // the files the run writes for its test runner.
 //
@@ -101,6 +102,21 @@ void Crash() {
   *nowhere = 1;
 }
 
+void FailThenEnd(harness::TestContext& t) {
+  t.Run("fails",
+        [](harness::TestContext& child) { child.Error("from", child.Name()); });
+  t.Run("ender", [](harness::TestContext& child) {
+    child.Log("from", child.Name());
+    WaitUntilDrained();
+    const std::filesystem::path dir = Setting("ORVANE_INFLIGHT_DIR");
+    close(open((dir / "ender").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    const std::string end = Setting("ORVANE_INFLIGHT_END");
+    if (end == "segv") Crash();
+    if (end == "exit") std::exit(3);
+    Hang();
+  });
+}
+
 }  // namespace
 
 HARNESS_PACKAGE("orvane/tests/inflight");
@@ -191,19 +207,11 @@ HARNESS_TEST_CASE(TestCrashBeside) {
   });
 }
 
-HARNESS_TEST_CASE(TestFailsThenEnds) {
-  t.Run("fails",
-        [](harness::TestContext& child) { child.Error("from", child.Name()); });
-  t.Run("ender", [](harness::TestContext& child) {
-    child.Log("from", child.Name());
-    WaitUntilDrained();
-    const std::filesystem::path dir = Setting("ORVANE_INFLIGHT_DIR");
-    close(open((dir / "ender").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-    const std::string end = Setting("ORVANE_INFLIGHT_END");
-    if (end == "segv") Crash();
-    if (end == "exit") std::exit(3);
-    Hang();
-  });
+HARNESS_TEST_CASE(TestFailsThenEnds) { FailThenEnd(t); }
+
+HARNESS_TEST_CASE(TestFailsThenEndsParallel) {
+  t.Parallel();
+  FailThenEnd(t);
 }
 
 HARNESS_TEST_CASE(TestMovesIntoTempDir) {

@@ -104,6 +104,12 @@ struct OpenRoutine {
   // Whether the child said its end came from this routine's thread (a
   // crash or an exit there), so that the reason goes to it.
   bool ended_child = false;
+  // A routine of a parallel test's recording that has ended in the child,
+  // while the report's entries lack its end (its recording is handed on
+  // with its parallel test's): how it ended, for should the child die first.
+  bool ended_early = false;
+  Outcome early_outcome = Outcome::kPass;
+  std::chrono::nanoseconds early_elapsed{};
   // What the report's entries hold of it so far, when a parallel test's
   // recording has told the parent more (ChildEvent::Timing::kEarly): whether
   // they start it, whether they leave it paused, and the log entries they
@@ -654,11 +660,20 @@ class IsolatedRun {
         }
         break;
       case ChildEvent::Kind::kEnd:
-        if (event.timing == Timing::kLate) break;
         if (OpenRoutine* routine = FindOpen(child, event)) {
-          child.open.erase(child.open.begin() + (routine - child.open.data()));
+          if (event.timing == Timing::kEarly) {
+            routine->ended_early = true;
+            routine->early_outcome = event.outcome;
+            routine->early_elapsed = event.elapsed;
+            Fly(*routine, false);
+          } else {
+            child.open.erase(child.open.begin() +
+                             (routine - child.open.data()));
+          }
         }
-        if (event.depth == 0) RegisteredEnded(child, event.outcome, now);
+        if (event.depth == 0 && event.timing != Timing::kLate) {
+          RegisteredEnded(child, event.outcome, now);
+        }
         break;
       case ChildEvent::Kind::kVerdict:
         child.verdict = true;
@@ -814,6 +829,7 @@ class IsolatedRun {
   // its end, the innermost first. The reason goes in the log of the
   // routines whose thread the child said ended it, as in process; failing
   // that, of those that were running with nothing running nested in them.
+  // A routine that had ended in the child ends as it did there.
   void Failed(Child& child, const std::string& reason) {
     if (child.open.empty()) {
       const Clock::time_point spawned = child.since;
@@ -846,19 +862,24 @@ class IsolatedRun {
         if (open[j].name == open[i].parent) parents[i] = j;
       }
       if (parents[i] == none) parents[i] = by_level;
-      if (parents[i] != none && !open[i].paused) runs_nested[parents[i]] = true;
+      if (parents[i] != none && !open[i].paused && !open[i].ended_early) {
+        runs_nested[parents[i]] = true;
+      }
     }
     const bool ender_known =
         std::any_of(open.begin(), open.end(),
                     [](const OpenRoutine& r) { return r.ended_child; });
     std::vector<bool> gets_reason(open.size(), false);
     bool any_reason = false;
+    std::size_t last_running = none;
     for (std::size_t i = 0; i < open.size(); ++i) {
+      if (open[i].ended_early) continue;
+      last_running = i;
       gets_reason[i] = ender_known ? open[i].ended_child
                                    : !open[i].paused && !runs_nested[i];
       any_reason = any_reason || gets_reason[i];
     }
-    if (!any_reason) gets_reason.back() = true;
+    if (!any_reason && last_running != none) gets_reason[last_running] = true;
     const auto now = Clock::now();
     const auto keep = [&](ChildEvent event) {
       event.timing = ChildEvent::Timing::kInOrder;
@@ -901,10 +922,14 @@ class IsolatedRun {
         keep(event);
       }
       event.kind = ChildEvent::Kind::kEnd;
-      event.outcome = Outcome::kFail;
-      event.elapsed = now - routine.began;
+      event.outcome =
+          routine.ended_early ? routine.early_outcome : Outcome::kFail;
+      event.elapsed =
+          routine.ended_early ? routine.early_elapsed : now - routine.began;
       keep(std::move(event));
-      if (routine.depth == 0) RegisteredEnded(child, Outcome::kFail, now);
+      if (routine.depth == 0 && !routine.ended_early) {
+        RegisteredEnded(child, Outcome::kFail, now);
+      }
     };
     for (std::size_t i = 0; i < open.size(); ++i) {
       if (parents[i] == none) report(report, i);
