@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <deque>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -17,6 +18,7 @@
 
 #include "abrupt_end.h"
 #include "bench_format.h"
+#include "bench_progress.h"
 #include "byte_size.h"
 #include "child_process.h"
 #include "child_reporter.h"
@@ -237,6 +239,11 @@ struct Child {
   int owed_continuations = 0;
 
   int server = -1;  // the fork server it came from, if one
+
+  // A benchmark's child: the measurements begun so far under each name and
+  // processor count, for the progress line.
+  std::map<std::pair<std::string, std::int64_t>, std::uint64_t>
+      measurements_begun;
 };
 
 // A registered routine chosen to run, and where it was registered.
@@ -253,10 +260,13 @@ class IsolatedRun {
  public:
   enum class Kind { kTests, kBenchmarks };
 
+  // `progress`, when not null, is told of each measurement that a
+  // benchmark's child begins.
   IsolatedRun(Kind kind, std::span<const Selected> selected,
               std::span<const std::int64_t> procs, std::uint64_t count,
               bool failfast, const IsolationSettings& isolation,
-              Reporter& reporter, Watchdog* watchdog)
+              Reporter& reporter, Watchdog* watchdog,
+              BenchProgress* progress = nullptr)
       : kind_(kind),
         procs_(procs),
         count_(count),
@@ -266,6 +276,7 @@ class IsolatedRun {
         isolation_(isolation),
         reporter_(reporter),
         watchdog_(watchdog),
+        progress_(progress),
         marker_token_(NewToken()),
         servers_(static_cast<std::size_t>(max_children_)),
         server_busy_(servers_.size(), false),
@@ -1086,6 +1097,13 @@ class IsolatedRun {
                                  .depth = event.depth,
                                  .serial = event.serial};
         if (event.benchmark) {
+          if (progress_ != nullptr) {
+            // The child measures each processor count's repetitions in
+            // turn, so its starts under one count are those repetitions.
+            const std::uint64_t repetition =
+                ++child.measurements_begun[{event.name, event.procs}];
+            progress_->Measuring(event.name, event.procs, repetition, count_);
+          }
           reporter_.MeasurementStarted(start);
         } else {
           reporter_.TestStarted(start);
@@ -1199,6 +1217,7 @@ class IsolatedRun {
   const IsolationSettings& isolation_;
   Reporter& reporter_;
   Watchdog* const watchdog_;
+  BenchProgress* const progress_;
   const std::string marker_token_;
   // Declared before the children, whose processes must end first.
   std::vector<std::unique_ptr<ForkServer>> servers_;
@@ -1270,9 +1289,12 @@ bool RunBenchmarksIsolated(std::span<const Benchmark> benchmarks,
   PrepareBenchmarks(settings, max_procs);
   reporter.BenchmarksSelected(
       {.names = names, .max_procs = max_procs, .cpu_time = settings.benchcpu});
+  // Drawn here, for the child being measured: a child's standard error is
+  // not the terminal.
+  BenchProgress progress(settings.progress);
   IsolatedRun run(IsolatedRun::Kind::kBenchmarks, selected, settings.procs,
                   settings.count, /*failfast=*/false, isolation, reporter,
-                  /*watchdog=*/nullptr);
+                  /*watchdog=*/nullptr, &progress);
   return run.Run();
 }
 
