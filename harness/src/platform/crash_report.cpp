@@ -15,6 +15,7 @@
 
 #include "abrupt_end.h"
 #include "exception_text.h"
+#include "large_table.h"
 #include "report_stream.h"
 #include "running_routines.h"
 #include "sanitizers.h"
@@ -73,7 +74,7 @@ bool IsStopSignal(int signal) { return signal == SIGTERM || signal == SIGINT; }
 
 // " in TestA, TestB": the routines that the end's log entry goes to.
 void AppendRoutines(Message& message) {
-  static RoutineInFlight routines[kMaxRoutinesInFlight];
+  HARNESS_LARGE_TABLE static RoutineInFlight routines[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(routines, kMaxRoutinesInFlight);
   const char* separator = " in ";
   for (std::size_t i = 0; i < count; ++i) {
@@ -87,7 +88,7 @@ void AppendRoutines(Message& message) {
 void NoticeEnd() {
   void (*const notice)(const RoutineInFlight&) = end_notice.load();
   if (notice == nullptr) return;
-  static RoutineInFlight routines[kMaxRoutinesInFlight];
+  HARNESS_LARGE_TABLE static RoutineInFlight routines[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(routines, kMaxRoutinesInFlight);
   for (std::size_t i = 0; i < count; ++i) {
     if (GetsEndEntry(routines[i], routines, count)) notice(routines[i]);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "abrupt_end.h"
+#include "large_table.h"
 
 namespace harness::detail {
 
@@ -45,7 +46,7 @@ struct Slot {
   int line = 0;
 };
 
-constinit Slot slots[kMaxRoutinesInFlight];
+HARNESS_LARGE_TABLE constinit Slot slots[kMaxRoutinesInFlight];
 std::atomic<std::uint64_t> next_order{1};
 
 // What a reader copied out of a slot: names stay in `names`, which lives
@@ -55,7 +56,7 @@ struct Copy {
   char display[kMaxName];
   char kind[kMaxKind];
 };
-Copy copies[kMaxRoutinesInFlight];
+HARNESS_LARGE_TABLE Copy copies[kMaxRoutinesInFlight];
 
 // The calling thread's id, asked of the kernel once per thread: a child
 // that fork made has the id of its own.
@@ -173,7 +174,7 @@ std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity) {
   }
   // As a tree: each routine right after its parent and its elder siblings'
   // trees, siblings and the roots in the order they began.
-  static RoutineInFlight sorted[kMaxRoutinesInFlight];
+  HARNESS_LARGE_TABLE static RoutineInFlight sorted[kMaxRoutinesInFlight];
   std::size_t placed = 0;
   int path[kMaxRoutinesInFlight];
   std::size_t height = 0;

@@ -22,12 +22,14 @@
 
 namespace harness::detail {
 
-// One routine in flight, as the report of an abrupt end reads it.
+// One routine in flight, as the report of an abrupt end reads it. Every
+// member starts at zero, so that the static tables of these that an end fills
+// lie in zeroed memory, which costs a process nothing until it is written.
 struct RoutineInFlight {
   std::string_view name;     // full name, e.g. "TestParent/child"
   std::string_view display;  // as the text report names it: "BenchmarkX-4"
   std::string_view kind;     // "test" or "benchmark"
-  std::int64_t procs = 1;
+  std::int64_t procs = 0;
   std::uint64_t serial = 0;   // which run of it, 0 when not known
   int depth = 0;              // 0 for a registered routine, one more per level
   std::int64_t start_ns = 0;  // CLOCK_MONOTONIC when it began to run

@@ -15,6 +15,7 @@
 
 #include "abrupt_end.h"
 #include "crash_report.h"
+#include "large_table.h"
 #include "report_stream.h"
 
 namespace harness::detail {
@@ -77,7 +78,7 @@ std::size_t WithoutCutSequence(std::string_view text) {
 void EnlargeStdioBuffer() {
 #ifdef __GLIBC__
   // It outlives the capture, since stdout keeps it.
-  static char buffer[kStdioBufferSize];
+  HARNESS_LARGE_TABLE static char buffer[kStdioBufferSize];
   if (__fbufsize(stdout) == 0 && __flbf(stdout) == 0) {
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   }
@@ -204,7 +205,7 @@ bool StdoutCapture::WaitForHolderAtEnd() {
 void StdoutCapture::DrainAtEnd(EndOutput output, void* data) {
   // Static: the alternate signal stack is small. Room for the open line,
   // which is at most kMaxPending, and a read after it.
-  static char chunk[kMaxPending + kBufferSize];
+  HARNESS_LARGE_TABLE static char chunk[kMaxPending + kBufferSize];
   // The bytes at the start of `chunk` not handed on yet: a line goes on in
   // the next read, and is handed on whole, as a line written before the end.
   std::size_t held = 0;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "crash_report.h"
+#include "large_table.h"
 #include "report_stream.h"
 #include "running_routines.h"
 #include "standard_streams.h"
@@ -114,7 +115,7 @@ void WriteEnder(const RoutineInFlight& routine) {
         static_cast<std::size_t>(
             std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
   };
-  static char record[4096];
+  HARNESS_LARGE_TABLE static char record[4096];
   const std::string_view written = ChildRecordInto(
       record, sizeof record, {end_marker, end_marker_size}, "ender",
       {routine.name, text(procs, routine.procs), text(depth, routine.depth),

@@ -7,6 +7,7 @@
 #include "bench_format.h"
 #include "end_entry.h"
 #include "kept_log.h"
+#include "large_table.h"
 #include "report_stream.h"
 #include "running_routines.h"
 #include "standard_streams.h"
@@ -111,7 +112,7 @@ void AppendEscapedAtEnd(FixedText& out, std::string_view text, bool property) {
 // make it; one that does not fit is cut, its line feed kept.
 void WriteCommandAtEnd(std::string_view file, std::string_view line,
                        std::string_view title, std::string_view message) {
-  static char storage[16 * 1024];
+  HARNESS_LARGE_TABLE static char storage[16 * 1024];
   FixedText command(storage, sizeof storage - 1);
   command.append("::error");
   char separator = ' ';
@@ -137,7 +138,7 @@ void WriteCommandAtEnd(std::string_view file, std::string_view line,
 // FormatLogEntry formats it ("    FILE:LINE: MESSAGE", the message's further
 // lines indented by eight spaces); returns whether there was one.
 bool WriteLogAtEnd(std::string_view log, std::string_view title) {
-  static char message[16 * 1024];
+  HARNESS_LARGE_TABLE static char message[16 * 1024];
   bool any = false;
   while (!log.empty()) {
     std::string_view entry = TakeKeptEntry(log);
@@ -177,7 +178,7 @@ bool WriteLogAtEnd(std::string_view log, std::string_view title) {
 void GithubAnnotations::WriteLastWords(void* report, const AbruptEnd& end) {
   const auto& self = *static_cast<const GithubAnnotations*>(report);
   WriteAtEnd(STDERR_FILENO, self.owed_.View());
-  static RoutineInFlight routines[kMaxRoutinesInFlight];
+  HARNESS_LARGE_TABLE static RoutineInFlight routines[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(routines, kMaxRoutinesInFlight);
   static char words[512];
   for (std::size_t i = 0; i < count; ++i) {

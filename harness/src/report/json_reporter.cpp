@@ -11,6 +11,7 @@
 #include "end_entry.h"
 #include "json_writer.h"
 #include "kept_log.h"
+#include "large_table.h"
 #include "report_stream.h"
 #include "running_routines.h"
 #include "shown_routines.h"
@@ -91,7 +92,7 @@ void JsonReporter::OutputAtEnd(void* report, std::string_view text) {
   const std::string_view head = self.output_head_.View();
   // Static, not on the small alternate signal stack; a pipe writes 4 KiB in
   // one piece.
-  static char event[ReportQueue::kPieceSize];
+  HARNESS_LARGE_TABLE static char event[ReportQueue::kPieceSize];
   if (head.size() + kOutputTail.size() + kLongestEscape > sizeof event) return;
   std::memcpy(event, head.data(), head.size());
   while (!text.empty()) {
@@ -204,9 +205,9 @@ class EndLine {
 void JsonReporter::WriteEndEvents(const AbruptEnd& end,
                                   void (*emit)(void*, std::string_view),
                                   void* context) {
-  static RoutineInFlight in_flight[kMaxRoutinesInFlight];
+  HARNESS_LARGE_TABLE static RoutineInFlight in_flight[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
-  static ShownRoutine known[kMaxRoutinesInFlight];
+  HARNESS_LARGE_TABLE static ShownRoutine known[kMaxRoutinesInFlight];
   const std::size_t known_count =
       ReadShownRoutines(known_.View(), known, kMaxRoutinesInFlight);
   const auto emit_line = [&](EndLine& line) { emit(context, line.Finish()); };

@@ -14,6 +14,7 @@
 
 #include "abrupt_end.h"
 #include "bench_format.h"
+#include "large_table.h"
 #include "report_stream.h"
 #include "result_line.h"
 #include "running_routines.h"
@@ -447,7 +448,7 @@ void JunitReporter::Abandon(void*, const AbruptEnd& end) {
   // this report saw start and not end that are not in flight (paused
   // parallel tests), with the entries that reached it; those caught
   // starting or ending, or logging, are left out rather than read torn.
-  static RoutineInFlight in_flight[kMaxRoutinesInFlight];
+  HARNESS_LARGE_TABLE static RoutineInFlight in_flight[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
   const bool open_readable = !self->open_changing_.load();
   const std::size_t open_count =

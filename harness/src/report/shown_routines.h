@@ -20,10 +20,11 @@
 
 namespace harness::detail {
 
-// One line of the text, read back; the views point into the text.
+// One line of the text, read back; the views point into the text. All zero
+// at first, as RoutineInFlight is, for the static tables of these.
 struct ShownRoutine {
   std::string_view kind;  // "test" or "benchmark"
-  std::int64_t procs = 1;
+  std::int64_t procs = 0;
   std::uint64_t serial = 0;
   bool paused = false;
   std::string_view name;

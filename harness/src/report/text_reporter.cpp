@@ -9,6 +9,7 @@
 #include "bench_header.h"
 #include "cpu_brand.h"
 #include "end_entry.h"
+#include "large_table.h"
 #include "report_stream.h"
 #include "result_line.h"
 #include "running_routines.h"
@@ -89,7 +90,7 @@ TextReporter::~TextReporter() {
 void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   const auto& self = *static_cast<const TextReporter*>(report);
   if (self.line_open_.load()) WriteOut("\n");
-  static RoutineInFlight routines[kMaxRoutinesInFlight];
+  HARNESS_LARGE_TABLE static RoutineInFlight routines[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(routines, kMaxRoutinesInFlight);
   const std::int64_t now = MonotonicNanoseconds();
   // Benchmarks' lines and entries have no margin, as when they end.
@@ -162,7 +163,7 @@ void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   // the innermost first, after those nested in it; one whose events have
   // not reached the report first gets the line of its start or continuation
   // and the log it made so far.
-  static ShownRoutine shown[kMaxRoutinesInFlight];
+  HARNESS_LARGE_TABLE static ShownRoutine shown[kMaxRoutinesInFlight];
   const std::size_t shown_count =
       ReadShownRoutines(self.shown_text_.View(), shown, kMaxRoutinesInFlight);
   const auto open = [&](const RoutineInFlight& routine) {

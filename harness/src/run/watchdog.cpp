@@ -2,6 +2,7 @@
 
 #include "abrupt_end.h"
 #include "duration.h"
+#include "large_table.h"
 #include "running_routines.h"
 
 namespace harness::detail {
@@ -73,7 +74,7 @@ void Watchdog::Expire() {
   // Every registered test in flight, parallel ones included, and the one
   // being reported, which may be waiting for its own (a paused parallel
   // test's round, an isolated run's child) or be in flight itself.
-  static RoutineInFlight in_flight[kMaxRoutinesInFlight];
+  HARNESS_LARGE_TABLE static RoutineInFlight in_flight[kMaxRoutinesInFlight];
   const std::size_t count = RunningRoutines(in_flight, kMaxRoutinesInFlight);
   const std::int64_t now_ns = MonotonicNanoseconds();
   const auto running_line = [](std::string_view name,
