@@ -23,10 +23,11 @@ marked() {
   grep -l -a -- "ORVANE_ESCAPE_MARK=$1" /proc/[0-9]*/environ 2>/dev/null |
     cut -d/ -f3
 }
-# Fails, naming them, when processes marked $1 are still there 2 s on.
+# Fails, naming them, when processes marked $1 are still there $3 seconds
+# on (2 when not given).
 none_left() {
   local mark=$1 at=$2 left
-  for _ in $(seq 20); do
+  for _ in $(seq $((${3:-2} * 10))); do
     left=$(marked "$mark")
     [[ -z $left ]] && return 0
     sleep 0.1
@@ -40,42 +41,75 @@ wait_for_file() {
   return 1
 }
 
+# One run of the table of escapes: a test or benchmark started as `launch`
+# says escapes as `how` says, and the run ends as `end` says; then nothing
+# marked with this run's mark may be left. `launch` is "forked" (by a fork
+# server), "anew" (a test whose arguments a fork server's request cannot
+# hold, so its process is started anew) or "benchmark".
+escape_row() {
+  local launch=$1 how=$2 end=$3
+  local dir=$work/$launch-$how-$end mark=escape-$$-$launch-$how-$end
+  local args=(-test.isolate -test.procs=2) hang=1 status pid got bound=2
+  mkdir "$dir"
+  case $launch in
+    forked) args+=(-test.run='^TestEscapes$') ;;
+    anew) args+=(-test.run='^TestEscapes$'
+                 -test.skip="$(head -c 70000 /dev/zero | tr '\0' x)") ;;
+    benchmark) args+=(-test.run='^$' -test.bench='^BenchmarkEscapes$'
+                      -test.benchtime=1x) ;;
+  esac
+  case $end in
+    pass) status=0 hang= ;;
+    testtimeout) status=1 args+=(-test.testtimeout=1s) ;;
+    failfast) status=1
+      args+=(-test.failfast -test.run='^(TestFailsOnceEscaped|TestEscapes)$') ;;
+    timeout) status=2 args+=(-test.timeout=2s) ;;
+    sigterm) status=143 ;;
+    crash) status=2 ;;
+    # Nothing of the parent runs: its fork servers learn of its end from the
+    # kernel, so the bound is generous.
+    sigkill) status=137 bound=10 ;;
+  esac
+  ORVANE_ESCAPE=$how ORVANE_ESCAPE_DIR=$dir ORVANE_ESCAPE_MARK=$mark \
+    ORVANE_ESCAPE_HANG=$hang "$exe" "${args[@]}" \
+    >"$work/out" 2>"$work/err" &
+  pid=$!
+  case $end in
+    sigterm|crash|sigkill)
+      wait_for_file "$dir/escaped" || problem "$launch, $how, $end: never escaped"
+      sleep 0.2
+      kill -"$(case $end in sigterm) echo TERM ;; crash) echo SEGV ;;
+                            sigkill) echo KILL ;; esac)" "$pid" ;;
+  esac
+  wait "$pid" 2>/dev/null
+  got=$?
+  ((got == status)) ||
+    problem "$launch, $how, $end: exit status $got, want $status: $(tail -n 3 "$work/out" "$work/err" | tr '\n' ' ')"
+  [[ -e $dir/escaped ]] || problem "$launch, $how, $end: never escaped"
+  none_left "$mark" "$launch, $how, $end" "$bound"
+}
+
 case $case_name in
   escapes)
     # Each way out of the test's process group, crossed with each way the
     # run ends: the test passes, -test.testtimeout, -test.failfast,
-    # -test.timeout, SIGTERM to the parent, the parent crashes.
+    # -test.timeout, SIGTERM to the parent, the parent crashes, the parent
+    # is killed outright.
     for how in setsid daemon group; do
-      for end in pass testtimeout failfast timeout sigterm crash; do
-        dir=$work/$how-$end
-        mkdir "$dir"
-        mark=escape-$$-$how-$end
-        args=(-test.isolate -test.procs=2 -test.run='^TestEscapes$')
-        hang=1
-        case $end in
-          pass) status=0 hang= ;;
-          testtimeout) status=1 args+=(-test.testtimeout=1s) ;;
-          failfast) status=1
-            args+=(-test.failfast -test.run='^(TestFailsOnceEscaped|TestEscapes)$') ;;
-          timeout) status=2 args+=(-test.timeout=2s) ;;
-          sigterm) status=143 ;;
-          crash) status=2 ;;
-        esac
-        ORVANE_ESCAPE=$how ORVANE_ESCAPE_DIR=$dir ORVANE_ESCAPE_MARK=$mark \
-          ORVANE_ESCAPE_HANG=$hang "$exe" "${args[@]}" \
-          >"$work/out" 2>"$work/err" &
-        pid=$!
-        if [[ $end == sigterm || $end == crash ]]; then
-          wait_for_file "$dir/escaped" || problem "$how, $end: never escaped"
-          sleep 0.2
-          kill -"$([[ $end == sigterm ]] && echo TERM || echo SEGV)" "$pid"
-        fi
-        wait "$pid"
-        got=$?
-        ((got == status)) ||
-          problem "$how, $end: exit status $got, want $status: $(tail -n 3 "$work/out" "$work/err" | tr '\n' ' ')"
-        [[ -e $dir/escaped ]] || problem "$how, $end: never escaped"
-        none_left "$mark" "$how, $end"
+      for end in pass testtimeout failfast timeout sigterm crash sigkill; do
+        escape_row forked "$how" "$end"
+      done
+    done ;;
+  escapes-started-anew)
+    # The same table for the processes not forked by a fork server: a test
+    # whose arguments are too long for a request, and a benchmark, which the
+    # harness does not time out and -test.failfast does not end.
+    for how in setsid daemon group; do
+      for end in pass testtimeout failfast timeout sigterm crash sigkill; do
+        escape_row anew "$how" "$end"
+      done
+      for end in pass sigterm crash sigkill; do
+        escape_row benchmark "$how" "$end"
       done
     done ;;
   parent-signals)
@@ -126,7 +160,27 @@ case $case_name in
       problem "the next test did not run: $(tail -n 3 "$work/out")"
     grep -qxF "testing: test TestStopsItsServer: process ended: its fork server stopped answering (5s)" \
       "$work/err" || problem "standard error is [$(cat "$work/err")]"
-    none_left "$mark" "stopped server" ;;
+    none_left "$mark" "stopped server"
+    # The parent killed outright while the stopped server holds a test and
+    # what it started: nothing is left of them either.
+    for how in setsid daemon; do
+      dir=$work/stopped-$how
+      mkdir "$dir"
+      mark=escape-$$-stopped-$how
+      ORVANE_ESCAPE=$how ORVANE_ESCAPE_DIR=$dir ORVANE_ESCAPE_MARK=$mark \
+        ORVANE_ESCAPE_HANG=1 "$exe" -test.isolate -test.procs=1 -test.v \
+        -test.run='^TestStopsItsServer$' >"$work/out" 2>"$work/err" &
+      pid=$!
+      wait_for_file "$dir/escaped" || problem "$how, killed: never escaped"
+      for _ in $(seq 300); do
+        [[ $(marked "$mark" | xargs -r ps -o stat= -p | grep -c '^T') -gt 0 ]] &&
+          break
+        sleep 0.1
+      done
+      kill -KILL "$pid"
+      wait "$pid" 2>/dev/null
+      none_left "$mark" "stopped server, $how, parent killed" 10
+    done ;;
   faulty-server)
     # The first fork server hangs, or exits, with its first request before it
     # forks the test's process: the test fails for that reason, within the

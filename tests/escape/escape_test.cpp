@@ -7,10 +7,13 @@
 // of its own). The process leaves the file "escaped" in ORVANE_ESCAPE_DIR
 // once it is out; then the test passes at once, or with ORVANE_ESCAPE_HANG
 // set hangs. TestFailsOnceEscaped, before it in the registry, fails once
-// that file is there, for -test.failfast.
+// that file is there, for -test.failfast. BenchmarkEscapes does the same as
+// TestEscapes once in its process, for a benchmark's child.
 //
 // TestStopsItsServer stops the process that forked it (a fork server) and
-// passes, and TestAfterTheServerStopped runs after it.
+// passes, and TestAfterTheServerStopped runs after it. With ORVANE_ESCAPE
+// set it first starts a process that escapes, as TestEscapes does, and with
+// ORVANE_ESCAPE_HANG set it hangs once it has stopped the server.
 //
 // With ORVANE_ESCAPE_SERVER set to "hang" or "die", the run's first fork
 // server (the first to leave the file "server" in ORVANE_ESCAPE_DIR) hangs,
@@ -48,6 +51,26 @@ std::filesystem::path Escaped() {
   close(open(Escaped().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
   execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
   _exit(127);
+}
+
+// Starts a process that escapes as `how` says and waits until it is out;
+// false when it cannot fork.
+bool Escape(const std::string& how) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (how == "group") {
+      setpgid(0, 0);
+    } else {
+      setsid();
+      if (how == "daemon" && fork() != 0) _exit(0);
+    }
+    SleepAsEscaped();
+  }
+  for (int i = 0; i < 30000 && !std::filesystem::exists(Escaped()); ++i) {
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
 
 // Whether this process is a fork server, by its command line.
@@ -95,29 +118,29 @@ HARNESS_TEST_CASE(TestFailsOnceEscaped) {
 
 HARNESS_TEST_CASE(TestEscapes) {
   const std::string how = Setting("ORVANE_ESCAPE");
-  const pid_t pid = fork();
-  if (pid < 0) t.Fatal("cannot fork");
-  if (pid == 0) {
-    if (how == "group") {
-      setpgid(0, 0);
-    } else {
-      setsid();
-      if (how == "daemon" && fork() != 0) _exit(0);
-    }
-    SleepAsEscaped();
-  }
-  for (int i = 0; i < 30000 && !std::filesystem::exists(Escaped()); ++i) {
-    std::this_thread::sleep_for(1ms);
-  }
+  if (!Escape(how)) t.Fatal("cannot fork");
   t.Log("escaped:", how);
   if (!Setting("ORVANE_ESCAPE_HANG").empty()) {
     for (;;) std::this_thread::sleep_for(1s);
   }
 }
 
+HARNESS_BENCHMARK_CASE(BenchmarkEscapes) {
+  static const bool escaped = Escape(Setting("ORVANE_ESCAPE"));
+  if (!escaped) b.Fatal("cannot fork");
+  if (!Setting("ORVANE_ESCAPE_HANG").empty()) {
+    for (;;) std::this_thread::sleep_for(1s);
+  }
+}
+
 HARNESS_TEST_CASE(TestStopsItsServer) {
+  const std::string how = Setting("ORVANE_ESCAPE");
+  if (!how.empty() && !Escape(how)) t.Fatal("cannot fork");
   kill(getppid(), SIGSTOP);
   t.Log("stopped the process that forked this one");
+  if (!Setting("ORVANE_ESCAPE_HANG").empty()) {
+    for (;;) std::this_thread::sleep_for(1s);
+  }
 }
 
 HARNESS_TEST_CASE(TestAfterTheServerStopped) { t.Log("ran"); }

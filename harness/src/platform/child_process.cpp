@@ -302,4 +302,9 @@ bool DieWithParent(pid_t parent) {
   return getppid() == parent;
 }
 
+bool DiesWithParentAlready() {
+  int signal = 0;
+  return prctl(PR_GET_PDEATHSIG, &signal) == 0 && signal == SIGKILL;
+}
+
 }  // namespace harness::detail

@@ -93,8 +93,6 @@ class ChildProcess {
   void Signal(int signal);
 
   pid_t Pid() const { return pid_; }
-  // Whether the parent started it itself, rather than a fork server.
-  bool Started() const { return end_fd_ < 0; }
 
   // The child's resident memory in bytes, or nullopt once it cannot be read.
   std::optional<std::uint64_t> ResidentBytes() const;
@@ -140,6 +138,10 @@ class ChildProcess {
 // up. Returns false when `parent` is no longer the parent, having ended
 // before the request was made.
 bool DieWithParent(pid_t parent);
+
+// Whether the process that started this one has already made the kernel
+// kill it when its parent ends, as DieWithParent does, which execve keeps.
+bool DiesWithParentAlready();
 
 }  // namespace harness::detail
 

@@ -272,6 +272,101 @@ TEST(ForkServerTest, AProcessGivenUpOnDoesNotConfuseTheNext) {
   EXPECT_EQ(RunToEnd(*next).end.code, 7);
 }
 
+std::unique_ptr<ChildProcess> StartedAnew(
+    ForkServer& server, const std::vector<std::string>& argv,
+    const std::vector<const char*>& envp) {
+  std::string error;
+  bool held = false;
+  auto child = server.StartAnew("/bin/sh", argv, envp.data(), error, held);
+  EXPECT_NE(child, nullptr) << error;
+  return child;
+}
+
+// A process started anew has the command line and environment it was given,
+// whatever their size, not the server's, and its end is reported as a
+// forked one's is.
+TEST(ForkServerTest, StartsAnewWithTheCommandLineAndEnvironmentGiven) {
+  auto server = StartForkServer();
+  ASSERT_NE(server, nullptr);
+  const std::string long_argument(100000, 'x');
+  const struct {
+    std::vector<std::string> argv;
+    std::vector<const char*> envp;
+    std::string output;
+    ChildEnd end;
+  } cases[] = {
+      {{"named", "-c", "echo \"$0 [$ONE] [$TWO] [$HOME]\"; exit 4"},
+       {"ONE=1", "TWO=two words", nullptr},
+       "named [1] [two words] []\n",
+       {false, 4}},
+      {{"sh", "-c", "printf %s \"$1\" | wc -c", "sh", long_argument},
+       {nullptr},
+       "100000\n",
+       {false, 0}},
+      {{"sh", "-c", "read line; echo \"[$line] $?\""},
+       {nullptr},
+       "[] 1\n",
+       {false, 0}},
+      {{"sh", "-c", "kill -SEGV $$"}, {nullptr}, "", {true, SIGSEGV}},
+  };
+  for (const auto& c : cases) {
+    auto child = StartedAnew(*server, c.argv, c.envp);
+    ASSERT_NE(child, nullptr);
+    const Finished finished = RunToEnd(*child);
+    EXPECT_EQ(finished.output, c.output) << c.argv[2];
+    EXPECT_EQ(finished.end.signaled, c.end.signaled) << c.argv[2];
+    EXPECT_EQ(finished.end.code, c.end.code) << c.argv[2];
+  }
+}
+
+TEST(ForkServerTest, AnExecutableThatCannotStartAnewIsAnErrorAndServingGoesOn) {
+  auto server = StartForkServer();
+  ASSERT_NE(server, nullptr);
+  std::string error;
+  bool held = true;
+  const std::vector<std::string> argv = {"missing"};
+  const char* const envp[] = {nullptr};
+  EXPECT_EQ(server->StartAnew("/nonexistent/missing", argv, envp, error, held),
+            nullptr);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(error,
+            "cannot start /nonexistent/missing: No such file or directory");
+  auto next = Forked(*server, "exit 5");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(RunToEnd(*next).end.code, 5);
+}
+
+// The SIGTERM that the kernel sends the server when the harness dies,
+// however it dies, ends what a process it forked or started anew left
+// outside its process group, running or orphaned.
+TEST(ForkServerTest, ItsEndEndsWhatEscapedItsProcess) {
+  const struct {
+    bool anew;
+    std::string script;
+  } cases[] = {
+      {false, "setsid sleep 100 & echo $!; wait"},
+      {true, "setsid sleep 100 & echo $!; wait"},
+      {false, "sh -c 'setsid sleep 100 & echo $!'; exec sleep 100"},
+      {true, "sh -c 'setsid sleep 100 & echo $!'; exec sleep 100"},
+  };
+  for (const auto& c : cases) {
+    auto server = StartForkServer();
+    ASSERT_NE(server, nullptr);
+    const char* const envp[] = {nullptr};
+    auto child =
+        c.anew ? StartedAnew(*server, {"sh", "-c", c.script}, {envp, envp + 1})
+               : Forked(*server, c.script);
+    ASSERT_NE(child, nullptr);
+    const pid_t escaped = FirstLineAsPid(*child);
+    ASSERT_TRUE(Alive(escaped)) << c.script;
+    const pid_t server_pid = server->Process().Pid();
+    kill(server_pid, SIGTERM);
+    EXPECT_TRUE(DiesWithin(escaped, 5000ms)) << c.anew << " " << c.script;
+    EXPECT_TRUE(DiesWithin(server_pid, 5000ms)) << c.anew << " " << c.script;
+    child.reset();
+  }
+}
+
 // A server that ended before the request did not have it: a new server may
 // take the request over.
 TEST(ForkServerTest, AServerThatEndedDidNotHoldTheRequest) {

@@ -34,6 +34,8 @@
 #include "shuffle.h"
 #include "standard_streams.h"
 
+extern char** environ;
+
 namespace harness::detail {
 
 namespace {
@@ -136,12 +138,10 @@ struct OpenRoutine {
   std::shared_ptr<InFlight> in_flight;
 };
 
-// The processes of the run, for its end: the fork servers, which end what
-// they forked on SIGTERM, and the children the parent started itself.
-// Written by the harness's thread, read by the finish hook.
+// The fork servers of the run, for its end: each ends every process below
+// it on SIGTERM. Written by the harness's thread, read by the finish hook.
 constexpr std::size_t kMaxProcesses = 256;
 std::atomic<pid_t> run_servers[kMaxProcesses];
-std::atomic<pid_t> run_started[kMaxProcesses];
 
 void Track(std::atomic<pid_t>* pids, pid_t pid) {
   for (std::size_t i = 0; i < kMaxProcesses; ++i) {
@@ -159,13 +159,11 @@ void Untrack(std::atomic<pid_t>* pids, pid_t pid) {
 
 // The finish hook of an isolated run: whatever ends the parent (a signal,
 // the timeout, a crash) ends every process of the run, below the fork
-// servers and below the children too, after the reports' last words.
+// servers, after the reports' last words. A parent killed outright runs no
+// hook: then the kernel sends the servers the SIGTERM.
 void EndProcessesAtEnd(void*, const AbruptEnd&) {
   for (auto& server : run_servers) {
     if (const pid_t pid = server.load(); pid > 0) kill(pid, SIGTERM);
-  }
-  for (auto& started : run_started) {
-    if (const pid_t pid = started.load(); pid > 0) kill(-pid, SIGKILL);
   }
   // A server ends its own before it exits; then, as a subreaper, this
   // process ends what is left, the servers that did not exit by then
@@ -286,7 +284,7 @@ class IsolatedRun {
       children_[i].file = selected[i].file;
       children_[i].line = selected[i].line;
     }
-    // Orphans among the children's descendants come to this process, which
+    // The processes of a server that was ended come to this process, which
     // ends them (SweepOrphans), and so does its end.
     BecomeSubreaper();
     AddFinishHook(&EndProcessesAtEnd, nullptr);
@@ -373,19 +371,15 @@ class IsolatedRun {
     }
   }
 
-  // A test's process comes from a fork server, one per test that may run at
-  // once, started when first needed and again should it have ended; a
-  // benchmark's, or one whose arguments a request cannot hold, is started
-  // anew.
+  // Every child comes from a fork server, one per child that may run at
+  // once, started when first needed and again should it have ended, so that
+  // what a child leaves behind is below a subreaper that ends it however
+  // this process ends. A test's process is forked; a benchmark's, or one
+  // whose arguments a request cannot hold, the server starts anew.
   std::unique_ptr<ChildProcess> StartProcess(Child& child, std::string& error) {
     const std::vector<std::string> args = ChildArgs(child);
     const std::span<const std::string> flags = std::span(args).subspan(1);
-    if (kind_ == Kind::kBenchmarks || !ForkServer::Takes(flags)) {
-      std::unique_ptr<ChildProcess> process =
-          ChildProcess::Start(isolation_.executable, args, error);
-      if (process != nullptr) Track(run_started, process->Pid());
-      return process;
-    }
+    const bool anew = kind_ == Kind::kBenchmarks || !ForkServer::Takes(flags);
     const auto free =
         std::find(server_busy_.begin(), server_busy_.end(), false);
     const std::size_t slot =
@@ -401,7 +395,10 @@ class IsolatedRun {
         Track(run_servers, server->Process().Pid());
       }
       bool held = false;
-      std::unique_ptr<ChildProcess> process = server->Fork(flags, error, held);
+      std::unique_ptr<ChildProcess> process =
+          anew ? server->StartAnew(isolation_.executable, args, environ, error,
+                                   held)
+               : server->Fork(flags, error, held);
       if (process != nullptr) {
         child.server = static_cast<int>(slot);
         server_busy_[slot] = true;
@@ -731,19 +728,15 @@ class IsolatedRun {
     server.reset();
   }
 
-  // Ends the processes that came to this process as orphans, the escapes
-  // of tests that ended and of servers that were ended; not while a child it
-  // started itself runs, whose own escapes come here too while its test
-  // goes on.
+  // Ends the processes that came to this process as orphans, those of
+  // servers that were ended, but the children still followed.
   void SweepOrphans() {
     std::vector<pid_t> keep;
     for (const std::unique_ptr<ForkServer>& server : servers_) {
       if (server != nullptr) keep.push_back(server->Process().Pid());
     }
     for (const Child& child : children_) {
-      if (child.process == nullptr) continue;
-      if (child.process->Started()) return;
-      keep.push_back(child.process->Pid());
+      if (child.process != nullptr) keep.push_back(child.process->Pid());
     }
     EndChildrenExcept(keep.data(), keep.size());
   }
@@ -805,7 +798,6 @@ class IsolatedRun {
   void Ended(Child& child, const ChildEnd& end) {
     --running_;
     child.done = true;
-    if (child.process->Started()) Untrack(run_started, child.process->Pid());
     child.process.reset();
     if (child.server >= 0)
       server_busy_[static_cast<std::size_t>(child.server)] = false;

@@ -161,9 +161,13 @@ std::unique_ptr<Reporter> MakeReporter(std::unique_ptr<Reporter> first,
 
 // Prepares a child of an isolated run: it dies with its parent, whose
 // process id opens the token, and its crashes end it by their signal.
-// Returns false when the parent has gone already.
+// Returns false when the parent has gone already. A child that a fork
+// server started anew has the server for its parent, which made it die with
+// the server once it had checked its parent, before it executed the child:
+// that is kept across execve.
 bool BecomeChild(std::string_view token) {
   SetCrashReportForParent();
+  if (DiesWithParentAlready()) return true;
   int parent = 0;
   const auto [end, error] =
       std::from_chars(token.data(), token.data() + token.size(), parent);
