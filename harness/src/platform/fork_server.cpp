@@ -198,8 +198,6 @@ pid_t StartServed(pid_t server, const EndDispositions& harness,
     errno = fork_error;
     return -1;
   }
-  // In the group of its own before the harness may signal the group.
-  setpgid(pid, pid);
   int error = 0;
   ssize_t got = 0;
   do {
@@ -429,20 +427,35 @@ std::vector<std::string> ServeForks() {
     if (anew) close(fds[2]);
     ForkedMessage forked;
     pid_t pid = -1;
+    int gate[2] = {-1, -1};
     if (!readable) {
       errno = EINVAL;
     } else if (anew) {
       pid = StartServed(server, harness, fds, line);
     } else {
-      // Nothing buffered may be written twice, once by each process.
-      std::fflush(nullptr);
-      pid = fork();
-      if (pid == 0) {
-        BecomeServed(server, harness, fds);
-        return Strings(request, 1);
+      // The process waits until the server has answered, when the server
+      // closes the gate's write end, before it runs anything that a server
+      // yet to answer would miss: a test that stops its server, say.
+      if (pipe2(gate, O_CLOEXEC) == 0) {
+        // Nothing buffered may be written twice, once by each process.
+        std::fflush(nullptr);
+        pid = fork();
+        if (pid == 0) {
+          close(gate[1]);
+          BecomeServed(server, harness, fds);
+          char none;
+          while (read(gate[0], &none, 1) < 0 && errno == EINTR) {
+          }
+          close(gate[0]);
+          return Strings(request, 1);
+        }
+        const int error = errno;
+        close(gate[0]);
+        // In the group of its own before the harness may signal the group.
+        if (pid > 0) setpgid(pid, pid);
+        if (pid < 0) close(gate[1]);
+        errno = error;
       }
-      // In the group of its own before the harness may signal the group.
-      if (pid > 0) setpgid(pid, pid);
     }
     forked.error = pid < 0 ? errno : 0;
     close(fds[0]);
@@ -452,7 +465,9 @@ std::vector<std::string> ServeForks() {
       continue;
     }
     forked.pid = pid;
-    if (!SendMessage(STDIN_FILENO, forked)) break;
+    const bool answered = SendMessage(STDIN_FILENO, forked);
+    if (!anew) close(gate[1]);
+    if (!answered) break;
     if (!SendMessage(STDIN_FILENO, Reap(pid))) break;
   }
   EndChildrenExcept(nullptr, 0);
