@@ -43,9 +43,11 @@ owners_junit() {
       sed -nE "s|^ *[^:]*:[0-9]+: (from .*)$|$name\|\1|p"
   done
 }
+# The last words give an entry's call site in its message, as the text
+# report does.
 owners_json() {
-  jq -r 'select(.action == "log" and (.message | startswith("from "))) |
-         "\(.test)|\(.message)"' "$1"
+  jq -r 'select(.action == "log") | .message |= sub("^[^:]*:[0-9]+: "; "") |
+         select(.message | startswith("from ")) | "\(.test)|\(.message)"' "$1"
 }
 # Every entry is filed under the routine it names, and each of `names` has
 # at least one.
@@ -360,28 +362,31 @@ $(cat "$work/diff")"
   failed-subtest)
     # TestFailsThenEnds/fails fails and ends, then TestFailsThenEnds/ender
     # ends the run: by a crash, exit, -test.timeout or SIGTERM, in process
-    # and isolated, with the text or verbose report and the annotations.
+    # and isolated, with the text, verbose or JSON report, the annotations
+    # and the JUnit file.
     # Every routine that failed has its FAIL line, its entry under it, and
-    # its annotation, the one that ended before the end too. So has
-    # TestFailsThenEndsParallel's, isolated, when its child dies.
+    # its annotation, the one that ended before the end too; and so has
+    # each of TestFailsThenEndsParallel, whose subtests' events wait for
+    # the parallel test's end.
     run=0
     for mode in in-process isolated; do
       for end in segv exit timeout sigterm; do
-        tests=(TestFailsThenEnds)
-        [[ $mode == isolated && ($end == segv || $end == exit) ]] &&
-          tests+=(TestFailsThenEndsParallel)
-        for kind in text verbose; do
+        tests=(TestFailsThenEnds TestFailsThenEndsParallel)
+        for kind in text verbose json; do
           for test in "${tests[@]}"; do
             names=("$test/fails" "$test/ender")
             ((++run))
             dir=$work/dir.$run
             mkdir "$dir"
-            args=(-test.run="^$test\$" -test.annotate=github)
+            args=(-test.run="^$test\$" -test.annotate=github
+                  -test.junit="$work/report.xml")
             [[ $mode == isolated ]] && args+=(-test.isolate)
             [[ $kind == verbose ]] && args+=(-test.v)
+            [[ $kind == json ]] && args+=(-test.v=json)
             [[ $end == timeout ]] && args+=(-test.timeout=2s)
             drained=
             [[ $mode == isolated ]] && drained=1
+            rm -f "$work/report.xml"
             ORVANE_INFLIGHT_DIR=$dir ORVANE_INFLIGHT_END=$end \
               ORVANE_INFLIGHT_DRAINED=$drained \
               "$exe" "${args[@]}" >"$work/out" 2>"$work/err" &
@@ -399,9 +404,21 @@ $(cat "$work/diff")"
             check_owners "$at: $kind" "$work/text" "${names[@]}"
             owners_annotations "$work/err" >"$work/annotations"
             check_owners "$at: annotations" "$work/annotations" "${names[@]}"
+            owners_junit "$work/report.xml" >"$work/junit"
+            check_owners "$at: junit" "$work/junit" "${names[@]}"
             for name in "$test" "${names[@]}"; do
-              grep -qE "^ *--- FAIL: $name \(" "$work/out" ||
-                problem "$at: $kind: no FAIL line for $name"
+              if [[ $kind == json ]]; then
+                jq -e --arg name "$name" -s 'any(.[]; .action == "end" and
+                    .test == $name and .outcome == "fail")' "$work/out" \
+                    >/dev/null ||
+                  problem "$at: json: no failing end for $name"
+              else
+                grep -qE "^ *--- FAIL: $name \(" "$work/out" ||
+                  problem "$at: $kind: no FAIL line for $name"
+              fi
+              xmllint --xpath "boolean(//testcase[@name='$name']/failure)" \
+                  "$work/report.xml" 2>/dev/null | grep -q true ||
+                problem "$at: junit: no failure for $name"
             done
             ((failed)) && break 4
           done

@@ -44,10 +44,14 @@ struct Slot {
   const PreparedText* kept_log = nullptr;
   const char* file = nullptr;
   int line = 0;
+  // Set once the routine has ended, after `elapsed_ns`.
+  std::atomic<const char*> ended_as{nullptr};
+  std::int64_t elapsed_ns = 0;
 };
 
 HARNESS_LARGE_TABLE constinit Slot slots[kMaxRoutinesInFlight];
 std::atomic<std::uint64_t> next_order{1};
+std::atomic<std::size_t> ended_slots{0};
 
 // What a reader copied out of a slot: names stay in `names`, which lives
 // as long as the process, since the slot itself may be reused.
@@ -102,15 +106,20 @@ RunningRoutine::RunningRoutine(std::string_view name, std::string_view display,
     slot.kept_log = kept_log;
     slot.file = file;
     slot.line = line;
+    slot.ended_as.store(nullptr);
     slot.order.store(next_order.fetch_add(1), std::memory_order_release);
     slot_ = static_cast<int>(i);
     return;
   }
 }
 
-RunningRoutine::~RunningRoutine() {
+RunningRoutine::~RunningRoutine() { Release(); }
+
+void RunningRoutine::Release() {
   if (slot_ < 0) return;
+  if (ended_) ended_slots.fetch_sub(1);
   Slot& slot = slots[slot_];
+  slot_ = -1;
   slot.order.store(0);
   // The end may have read the slot a moment ago and be writing the kept log
   // now, which the owner clears and frees once the routine is over; so a
@@ -119,6 +128,21 @@ RunningRoutine::~RunningRoutine() {
   // consistent: either the end sees the slot given up, or this sees the end.
   ParkIfEnding();
   slot.claimed.store(false, std::memory_order_release);
+}
+
+bool RunningRoutine::Ended(const char* outcome, std::int64_t elapsed_ns) {
+  if (slot_ < 0 || ended_) return false;
+  if (ended_slots.fetch_add(1) >= kMaxEndedRoutines) {
+    ended_slots.fetch_sub(1);
+    Release();
+    return false;
+  }
+  ended_ = true;
+  Slot& slot = slots[slot_];
+  slot.elapsed_ns = elapsed_ns;
+  // Sequentially consistent: a reader that sees the outcome sees the time.
+  slot.ended_as.store(outcome);
+  return true;
 }
 
 std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity) {
@@ -144,10 +168,14 @@ std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity) {
     routine.serial = slot.serial;
     routine.depth = slot.depth;
     routine.start_ns = slot.start_ns;
-    routine.on_this_thread = slot.thread == self;
     routine.kept_log = slot.kept_log;
     routine.file = slot.file;
     routine.line = slot.line;
+    if (const char* ended_as = slot.ended_as.load()) {
+      routine.ended_as = ended_as;
+      routine.elapsed_ns = slot.elapsed_ns;
+    }
+    routine.on_this_thread = routine.ended_as.empty() && slot.thread == self;
     std::atomic_thread_fence(std::memory_order_acquire);
     if (slot.order.load(std::memory_order_relaxed) != order) continue;
     // In the order they began: insertion into what is sorted so far.
@@ -168,7 +196,7 @@ std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity) {
     for (std::size_t i = 0; i < count; ++i) {
       if (ParentOf(routines[i], routines[j])) {
         parents[j] = static_cast<int>(i);
-        routines[i].has_child = true;
+        if (routines[j].ended_as.empty()) routines[i].has_child = true;
       }
     }
   }
@@ -221,7 +249,7 @@ bool GetsEndEntry(const RoutineInFlight& routine, const RoutineInFlight* all,
     }
   }
   if (innermost_here != nullptr) return innermost_here == &routine;
-  return !routine.has_child;
+  return routine.ended_as.empty() && !routine.has_child;
 }
 
 }  // namespace harness::detail

@@ -37,9 +37,15 @@ struct RoutineInFlight {
   // crashed or called exit), and whether a routine nested in it is in
   // flight too.
   bool on_this_thread = false;
-  bool has_child = false;
+  bool has_child = false;  // of one that runs, not of one that ended
   // What it logged so far as a plain text report keeps it, or null.
   const PreparedText* kept_log = nullptr;
+  // For a routine that has ended while its end waits to reach the reports
+  // (a subtest of a parallel test, whose events come with that test's
+  // end), how it ended, as the text report words it ("PASS", "FAIL",
+  // "SKIP"), and its own time; empty while it runs.
+  std::string_view ended_as;
+  std::int64_t elapsed_ns = 0;
   // Where a registered routine was registered, for the entry an end gives
   // it; null and 0 when unknown. The file is a literal, never freed.
   const char* file = nullptr;
@@ -66,8 +72,21 @@ class RunningRoutine {
   RunningRoutine& operator=(const RunningRoutine&) = delete;
   ~RunningRoutine();
 
+  // The routine has ended as `outcome` (a literal: "PASS", "FAIL" or
+  // "SKIP") after `elapsed_ns` of its own, and its end has not reached the
+  // reports: it stays named, as ended, with its kept log, until this object
+  // goes, and runs on no thread from here. So that routines that ended
+  // leave room for those that run, at most kMaxEndedRoutines stay so at
+  // once; past that, this gives its place up and returns false, and the
+  // routine is named no more.
+  bool Ended(const char* outcome, std::int64_t elapsed_ns);
+
  private:
-  int slot_;  // -1 when the table was full
+  // Gives the slot up.
+  void Release();
+
+  int slot_;  // -1 when the table was full, or given up
+  bool ended_ = false;
 };
 
 // The routines in flight, at most `capacity` of them, into `routines`, as
@@ -80,12 +99,15 @@ std::size_t RunningRoutines(RoutineInFlight* routines, std::size_t capacity);
 // Whether `inner` runs as a child of `outer`.
 bool ParentOf(const RoutineInFlight& outer, const RoutineInFlight& inner);
 
-// The most routines that can be in flight and named at once.
+// The most routines that can be in flight and named at once, and of those
+// the most that may have ended (RunningRoutine::Ended).
 inline constexpr std::size_t kMaxRoutinesInFlight = 256;
+inline constexpr std::size_t kMaxEndedRoutines = kMaxRoutinesInFlight / 2;
 
 // Whether the routine `routine` gets the log entry of an end caused by the
 // reading thread: the innermost routine of that thread when it runs one,
-// otherwise each routine in flight that has none nested in it.
+// otherwise each routine in flight that has none nested in it. A routine
+// that has ended (RoutineInFlight::ended_as) gets none.
 bool GetsEndEntry(const RoutineInFlight& routine, const RoutineInFlight* all,
                   std::size_t count);
 

@@ -183,6 +183,9 @@ void GithubAnnotations::WriteLastWords(void* report, const AbruptEnd& end) {
   static char words[512];
   for (std::size_t i = 0; i < count; ++i) {
     const RoutineInFlight& routine = routines[i];
+    // Of those that have ended, whose ends had not reached this report,
+    // the ones that failed, as their ends would have had them.
+    if (!routine.ended_as.empty() && routine.ended_as != "FAIL") continue;
     // A registered routine is titled as when it ends, a nested one by its
     // full name.
     const std::string_view title =

@@ -245,12 +245,17 @@ void JsonReporter::WriteEndEvents(const AbruptEnd& end,
       entry.Member("message").String(words.view());
       emit_line(entry);
     }
+    // One that has ended ends as it did.
+    const std::string_view ended_as = routine.ended_as;
     EndLine line("end");
     line.Routine(routine.kind, routine.name, routine.procs)
         .Member("outcome")
-        .String("fail")
+        .String(ended_as == "PASS"   ? "pass"
+                : ended_as == "SKIP" ? "skip"
+                                     : "fail")
         .Member("seconds")
-        .Seconds(now - routine.start_ns);
+        .Seconds(ended_as.empty() ? now - routine.start_ns
+                                  : routine.elapsed_ns);
     emit_line(line);
   };
   for (std::size_t i = 0; i < count; ++i) {

@@ -458,23 +458,45 @@ void JunitReporter::Abandon(void*, const AbruptEnd& end) {
   char* const buffer = self->abandon_buffer_.get();
   std::size_t used = 0;
   Counts abandoned;
+  // A routine that has ended, whose end had not reached the report, gets
+  // the case its end would have given it.
   const auto add_case = [&](std::string_view name, LabelNames labels,
-                            std::int64_t elapsed_ns, std::string_view log) {
+                            std::int64_t elapsed_ns, std::string_view log,
+                            std::string_view ended_as) {
     if (used + kAbandonTailRoom >= kAbandonBufferSize) return;
     FixedText head(buffer + used, kAbandonBufferSize - kAbandonTailRoom - used);
     OpenCase(head, name, self->package_path_,
              std::chrono::nanoseconds(elapsed_ns));
     Properties(head, labels, "");
-    head.append("      <failure");
-    Attribute(head, "message", reason);
-    head.append(" type=\"abandoned\">");
-    AppendXml(head, log, XmlContext::kText);
+    ++abandoned.tests;
+    const char* close = "</failure>\n    </testcase>\n";
+    if (ended_as == "PASS" || ended_as == "SKIP") {
+      if (ended_as == "SKIP") {
+        ++abandoned.skipped;
+        head.append("      <skipped");
+        Attribute(head, "message", LastEntry(log));
+        head.append("/>\n");
+      }
+      TextElement(head, "system-out", log);
+      close = "    </testcase>\n";
+    } else if (ended_as == "FAIL") {
+      ++abandoned.failures;
+      const std::string_view message = LastEntry(log);
+      head.append("      <failure");
+      Attribute(head, "message", message.empty() ? "failed" : message);
+      head.append(" type=\"failure\">");
+      AppendXml(head, log, XmlContext::kText);
+    } else {
+      ++abandoned.failures;
+      head.append("      <failure");
+      Attribute(head, "message", reason);
+      head.append(" type=\"abandoned\">");
+      AppendXml(head, log, XmlContext::kText);
+    }
     used += head.size();
     FixedText tail(buffer + used, kAbandonBufferSize - used);
-    tail.append("</failure>\n    </testcase>\n");
+    tail.append(close);
     used += tail.size();
-    ++abandoned.tests;
-    ++abandoned.failures;
   };
   const std::int64_t now_ns = MonotonicNanoseconds();
   for (std::size_t i = count; i-- > 0;) {
@@ -493,7 +515,9 @@ void JunitReporter::Abandon(void*, const AbruptEnd& end) {
     add_case(routine.display,
              self->LabelsOf(routine.kind == "benchmark", routine.name,
                             routine.depth),
-             now_ns - routine.start_ns, log);
+             routine.ended_as.empty() ? now_ns - routine.start_ns
+                                      : routine.elapsed_ns,
+             log, routine.ended_as);
   }
   const auto now = Clock::now();
   for (std::size_t j = open_count; j-- > 0;) {
@@ -503,7 +527,7 @@ void JunitReporter::Abandon(void*, const AbruptEnd& end) {
         open.display, open.labels,
         std::chrono::duration_cast<std::chrono::nanoseconds>(now - open.since)
             .count(),
-        open.log);
+        open.log, "");
   }
   if (used > 0 && !self->WriteCases(std::string_view(buffer, used))) {
     abandoned = {};

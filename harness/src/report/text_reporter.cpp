@@ -26,8 +26,9 @@ constexpr char kNameMark = '\x01';
 std::string FailLine() {
   return FormatResultLine("FAIL", std::string_view(&kNameMark, 1), {});
 }
-std::string FailHead() {
-  const std::string line = FailLine();
+std::string ResultHead(const char* word) {
+  const std::string line =
+      FormatResultLine(word, std::string_view(&kNameMark, 1), {});
   return line.substr(0, line.find(kNameMark));
 }
 std::string FailMiddle() {
@@ -74,7 +75,9 @@ TextReporter::TextReporter(bool verbose, std::string_view package_path)
     : verbose_(verbose),
       package_path_(package_path),
       tests_(verbose),
-      fail_head_(FailHead()),
+      fail_head_(ResultHead("FAIL")),
+      pass_head_(ResultHead("PASS")),
+      skip_head_(ResultHead("SKIP")),
       fail_middle_(FailMiddle()),
       fail_tail_(FailTail()),
       entry_head_(EntryHead()) {
@@ -114,13 +117,18 @@ void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
     WriteOut(text.view());
     WriteOut("\n");
   };
+  // A routine that has ended gets the line of how it ended, with its time.
   const auto write_fail_line = [&](const RoutineInFlight& routine) {
     char seconds[32];
     WriteMargin(depth_of(routine));
-    WriteOut(self.fail_head_);
+    WriteOut(routine.ended_as == "PASS"   ? self.pass_head_
+             : routine.ended_as == "SKIP" ? self.skip_head_
+                                          : self.fail_head_);
     WriteOut(routine.display);
     WriteOut(self.fail_middle_);
-    WriteOut(SecondsText(now - routine.start_ns, seconds));
+    WriteOut(SecondsText(
+        routine.ended_as.empty() ? now - routine.start_ns : routine.elapsed_ns,
+        seconds));
     WriteOut(self.fail_tail_);
   };
   const auto write_log = [&](const RoutineInFlight& routine) {
@@ -149,8 +157,10 @@ void TextReporter::WriteLastWords(void* report, const AbruptEnd& end) {
   };
   if (!self.verbose_) {
     // As a tree, each line followed by its log, as the report would have
-    // had them.
+    // had them: of the routines that have ended, those that failed.
     for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view ended_as = routines[i].ended_as;
+      if (!ended_as.empty() && ended_as != "FAIL") continue;
       write_fail_line(routines[i]);
       write_log(routines[i]);
       write_entry(routines[i]);

@@ -119,9 +119,12 @@ class TextReporter final : public Reporter {
   void ReleaseSubtests(std::string_view root);
   std::vector<HeldSubtest> held_;
   PreparedText held_text_;
-  // The pieces of the last words: "--- FAIL: ", " (", ")\n", and the head
-  // of a log entry that the harness makes, "    ???:1: ".
+  // The pieces of the last words: "--- FAIL: " ("--- PASS: " and
+  // "--- SKIP: " for routines that ended), " (", ")\n", and the head of a
+  // log entry that the harness makes, "    ???:1: ".
   const std::string fail_head_;
+  const std::string pass_head_;
+  const std::string skip_head_;
   const std::string fail_middle_;
   const std::string fail_tail_;
   const std::string entry_head_;

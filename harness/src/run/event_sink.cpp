@@ -65,13 +65,25 @@ void RecordingSink::Add(const LogEntry& entry) {
   });
 }
 
+void RecordingSink::HoldEnd(WaitingEnd end) {
+  std::lock_guard lock(mutex_);
+  ends_.push_back(std::move(end));
+}
+
 void RecordingSink::Flush() {
   std::vector<ReportEvent> events;
+  std::vector<WaitingEnd> ends;
   {
     std::lock_guard lock(mutex_);
     events.swap(events_);
+    ends.swap(ends_);
   }
   target_.DeliverRecording(std::move(events));
+  // Once the report has the ends, which a recording further up holds until
+  // it is handed on in its turn.
+  if (RecordingSink* outer = target_.AsRecording()) {
+    for (WaitingEnd& end : ends) outer->HoldEnd(std::move(end));
+  }
 }
 
 }  // namespace harness::detail

@@ -12,17 +12,22 @@
 #define HARNESS_SRC_RUN_EVENT_SINK_H_
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "log_sink.h"
+#include "prepared_text.h"
 #include "reporter.h"
+#include "running_routines.h"
 
 namespace harness::detail {
 
 // One report event, applied to the Reporter it finally reaches. It owns
 // what it reports.
 using ReportEvent = std::function<void(Reporter&)>;
+
+class RecordingSink;
 
 class EventSink {
  public:
@@ -36,6 +41,9 @@ class EventSink {
   // Where a recording into this sink sends each event as it is made, or null
   // (Reporter::AsMade).
   virtual Reporter* AsMade() = 0;
+
+  // This sink as a recording, whose events wait; null for the report.
+  virtual RecordingSink* AsRecording() { return nullptr; }
 
   // Calls `report(reporter)` at once and returns true when this sink
   // reports straight to the Reporter, as Deliver would; returns false
@@ -59,6 +67,14 @@ class EventSink {
   ~EventSink() = default;
 
   virtual bool ApplyNow(void (*report)(Reporter&, void*), void* of) = 0;
+};
+
+// A routine that ended into a recording, whose end has not reached the
+// report: named as ended, with its log, to the last words of a run that
+// ends before the recording is handed on to the report.
+struct WaitingEnd {
+  std::unique_ptr<RunningRoutine> running;
+  std::shared_ptr<const PreparedText> log;
 };
 
 // The run's report, one caller at a time.
@@ -90,10 +106,18 @@ class RecordingSink final : public EventSink, private LogSink {
   void Deliver(std::vector<ReportEvent> events) override;
   void DeliverRecording(std::vector<ReportEvent> events) override;
   Reporter* AsMade() override { return as_made_; }
+  RecordingSink* AsRecording() override { return this; }
   LogSink* LiveLog() override;
   bool WantsLogAtEnd() override { return target_.WantsLogAtEnd(); }
 
-  // Hands everything recorded on to the target, in one piece.
+  // Where Flush hands the recording on.
+  EventSink& Target() const { return target_; }
+  // Keeps `end`, a routine whose end is recorded here, until the recording
+  // reaches the report.
+  void HoldEnd(WaitingEnd end);
+
+  // Hands everything recorded on to the target, in one piece, and the
+  // routines whose ends it holds with it.
   void Flush();
 
  private:
@@ -104,6 +128,7 @@ class RecordingSink final : public EventSink, private LogSink {
   Reporter* const as_made_;
   std::mutex mutex_;
   std::vector<ReportEvent> events_;
+  std::vector<WaitingEnd> ends_;
 };
 
 }  // namespace harness::detail

@@ -673,7 +673,16 @@ class IsolatedRun {
             routine->ended_early = true;
             routine->early_outcome = event.outcome;
             routine->early_elapsed = event.elapsed;
-            Fly(*routine, false);
+            // Named as it ended until the report has its end.
+            auto& running = routine->in_flight->running;
+            if (running &&
+                !running->Ended(
+                    StatusWord(event.outcome),
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        event.elapsed)
+                        .count())) {
+              running.reset();
+            }
           } else {
             child.open.erase(child.open.begin() +
                              (routine - child.open.data()));

@@ -27,8 +27,7 @@ TestState& ParentState(TestState& test, SectionTree& tree, int id) {
 void EndSection(TestState& test, SectionTree& tree, int id) {
   SectionTree::Section& section = tree.sections[Index(id)];
   TestState& state = *section.state;
-  state.MarkRunning(false);
-  DeliverEnd(state, section.time);
+  DeliverEnd(state, section.time, state.Sink());
   section.ended = true;
   if (state.Failed()) {
     ParentState(test, tree, id).MarkFailed();

@@ -12,6 +12,7 @@
 
 #include "event_sink.h"
 #include "reporter.h"
+#include "result_line.h"
 #include "test_state.h"
 
 namespace harness::detail {
@@ -49,9 +50,13 @@ void DeliverStart(EventSink& sink, const TestState& state,
 // Reports the end of `state` to its sink, with its outcome, its own time
 // `elapsed` and the log it kept, which it hands over: the log goes to the
 // report as it was kept, never copied, since a test may log far more than
-// the rest of the run holds.
+// the rest of the run holds. From here a run that ends abruptly does not
+// name the test as running; where its end waits in a recording on its way
+// to the report (`ends_in`, the sink its end finally goes to), that names
+// it as it ended, with its log, until the report has it.
 inline void DeliverEnd(TestState& state,
-                       std::chrono::steady_clock::duration elapsed) {
+                       std::chrono::steady_clock::duration elapsed,
+                       EventSink& ends_in) {
   std::unique_ptr<PreparedText> log = state.TakeLogText();
   const RoutineEnd end{.name = state.Name(),
                        .procs = state.Procs(),
@@ -60,20 +65,33 @@ inline void DeliverEnd(TestState& state,
                        .log = log->View(),
                        .depth = state.Depth(),
                        .serial = state.Serial()};
+  RecordingSink* const waits_in = ends_in.AsRecording();
+  std::unique_ptr<RunningRoutine> running;
+  if (waits_in != nullptr) {
+    running = state.EndRunning(
+        StatusWord(end.outcome),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+  } else {
+    state.MarkRunning(false);
+  }
   auto now = [&end](Reporter& reporter) { reporter.TestEnded(end); };
   if (state.Sink().ReportNow(now)) return;
-  state.Sink().Deliver(
-      [name = std::string(end.name), procs = end.procs, outcome = end.outcome,
-       elapsed, log = std::shared_ptr<const PreparedText>(std::move(log)),
-       depth = end.depth, serial = end.serial](Reporter& reporter) {
-        reporter.TestEnded({.name = name,
-                            .procs = procs,
-                            .outcome = outcome,
-                            .elapsed = elapsed,
-                            .log = log->View(),
-                            .depth = depth,
-                            .serial = serial});
-      });
+  std::shared_ptr<const PreparedText> shared(std::move(log));
+  state.Sink().Deliver([name = std::string(end.name), procs = end.procs,
+                        outcome = end.outcome, elapsed, log = shared,
+                        depth = end.depth,
+                        serial = end.serial](Reporter& reporter) {
+    reporter.TestEnded({.name = name,
+                        .procs = procs,
+                        .outcome = outcome,
+                        .elapsed = elapsed,
+                        .log = log->View(),
+                        .depth = depth,
+                        .serial = serial});
+  });
+  if (running != nullptr) {
+    waits_in->HoldEnd({std::move(running), std::move(shared)});
+  }
 }
 
 }  // namespace harness::detail

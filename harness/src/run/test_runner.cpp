@@ -223,11 +223,10 @@ class Runner final : public SubtestRunner {
       any_failed_.store(true);
       if (state.Parallel()) state.Level().MarkFailed();
     }
-    // From here the report has the test's end, so a run that ends now must
-    // not report it once more.
-    state.MarkRunning(false);
-    DeliverEnd(state, elapsed);
-    if (RecordingSink* recording = state.Recording()) recording->Flush();
+    RecordingSink* const recording = state.Recording();
+    DeliverEnd(state, elapsed,
+               recording != nullptr ? recording->Target() : state.Sink());
+    if (recording != nullptr) recording->Flush();
     if (run.parent != nullptr) {
       if (state.Failed()) run.parent->MarkFailed();
       run.parent->ChildEnded();
