@@ -18,6 +18,11 @@ struct Opaque {
   bool operator==(const Opaque& other) const { return value == other.value; }
 };
 
+struct Parsed {
+  int count;
+  std::string rest;
+};
+
 int Parse(std::string_view text) {
   if (text.empty()) throw std::invalid_argument("empty");
   return static_cast<int>(text.size());
@@ -70,4 +75,11 @@ void UsesCheck(harness::TestContext& t) {
   HARNESS_REQUIRE_THROWS_WITH(t, Parse(""), std::logic_error, "mp");
   HARNESS_EXPECT_NO_THROW(t, Parse("x"));
   HARNESS_REQUIRE_NO_THROW(t, Parse("xy"));
+  // Names bound by a structured binding, which a lambda could not capture
+  // under every compiler.
+  const auto [count, rest] = Parsed{2, "xy"};
+  HARNESS_EXPECT(t, count == 2, "in", rest);
+  HARNESS_REQUIRE(t, rest == "xy");
+  HARNESS_EXPECT_THAT(t, count, 2);
+  HARNESS_EXPECT_NO_THROW(t, Parse(rest));
 }

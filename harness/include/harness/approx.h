@@ -34,11 +34,11 @@ enum class ApproxKind : unsigned char { kAbsolute, kRelative, kUlps };
 
 // The tests, out of line, once per floating-point type.
 bool ApproxHolds(ApproxKind kind, float value, float target, float tolerance,
-                 std::uint64_t ulps);
+                 std::uint64_t ulps) noexcept;
 bool ApproxHolds(ApproxKind kind, double value, double target, double tolerance,
-                 std::uint64_t ulps);
+                 std::uint64_t ulps) noexcept;
 bool ApproxHolds(ApproxKind kind, long double value, long double target,
-                 long double tolerance, std::uint64_t ulps);
+                 long double tolerance, std::uint64_t ulps) noexcept;
 
 template <typename T>
 using ApproxType = std::conditional_t<std::is_floating_point_v<T>, T, double>;
@@ -50,26 +50,26 @@ template <std::floating_point F>
 class Approx {
  public:
   constexpr Approx(detail::ApproxKind kind, F target, F tolerance,
-                   std::uint64_t ulps)
+                   std::uint64_t ulps) noexcept
       : kind_(kind), target_(target), tolerance_(tolerance), ulps_(ulps) {}
 
   template <typename T>
   requires std::is_arithmetic_v<T>
-  bool Matches(const T& value) const {
+  bool Matches(const T& value) const noexcept {
     return detail::ApproxHolds(kind_, static_cast<F>(value), target_,
                                tolerance_, ulps_);
   }
 
   template <typename T>
   requires std::is_arithmetic_v<T>
-  friend bool operator==(const Approx& approx, const T& value) {
+  friend bool operator==(const Approx& approx, const T& value) noexcept {
     return approx.Matches(value);
   }
 
-  detail::ApproxKind Kind() const { return kind_; }
-  F Target() const { return target_; }
-  F Tolerance() const { return tolerance_; }
-  std::uint64_t Ulps() const { return ulps_; }
+  detail::ApproxKind Kind() const noexcept { return kind_; }
+  F Target() const noexcept { return target_; }
+  F Tolerance() const noexcept { return tolerance_; }
+  std::uint64_t Ulps() const noexcept { return ulps_; }
 
   // "0.3 ± 1e-12", "0.3 ± 1e-09 relative", "0.3 ± 4 ULPs".
   void AppendTo(std::string& out) const;
@@ -88,7 +88,7 @@ class Approx {
 // taken as its absolute value).
 template <typename T, typename U>
 requires std::is_arithmetic_v<T> && std::is_arithmetic_v<U>
-constexpr Approx<detail::ApproxType<T>> Near(T target, U tolerance) {
+constexpr Approx<detail::ApproxType<T>> Near(T target, U tolerance) noexcept {
   using F = detail::ApproxType<T>;
   return {detail::ApproxKind::kAbsolute, static_cast<F>(target),
           static_cast<F>(tolerance), 0};
@@ -97,7 +97,8 @@ constexpr Approx<detail::ApproxType<T>> Near(T target, U tolerance) {
 // Within `relative` times the larger magnitude of the two.
 template <typename T, typename U>
 requires std::is_arithmetic_v<T> && std::is_arithmetic_v<U>
-constexpr Approx<detail::ApproxType<T>> WithinRel(T target, U relative) {
+constexpr Approx<detail::ApproxType<T>> WithinRel(T target,
+                                                  U relative) noexcept {
   using F = detail::ApproxType<T>;
   return {detail::ApproxKind::kRelative, static_cast<F>(target),
           static_cast<F>(relative), 0};
@@ -106,8 +107,8 @@ constexpr Approx<detail::ApproxType<T>> WithinRel(T target, U relative) {
 // At most `ulps` units in the last place of the target's type apart.
 template <typename T>
 requires std::is_arithmetic_v<T>
-constexpr Approx<detail::ApproxType<T>> WithinUlps(T target,
-                                                   std::uint64_t ulps) {
+constexpr Approx<detail::ApproxType<T>> WithinUlps(
+    T target, std::uint64_t ulps) noexcept {
   using F = detail::ApproxType<T>;
   return {detail::ApproxKind::kUlps, static_cast<F>(target), F{0}, ulps};
 }

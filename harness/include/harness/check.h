@@ -36,6 +36,20 @@
 // harness's own way of ending a routine (FailNow, Fatal, Skip, a failed
 // REQUIRE inside the expression) is never caught by a check.
 //
+// A failed check builds its entry where nothing may unwind. A printer that
+// throws meanwhile is that check's failure the same way. One that ends the
+// routine (FailNow, Fatal, Skip) ends it after a REQUIRE; after an EXPECT
+// the check logs that the routine could not end there, and the routine goes
+// on and fails. A printer must not end its thread (pthread_exit, FailNow off
+// the routine's thread): that ends the process. A failed check is no
+// cancellation point: a cancellation waits for the thread's next one.
+//
+// A check whose expression cannot throw (comparisons of built-in values or
+// of approximate values, a noexcept call) compiles to no exception handler,
+// and an EXPECT then to no call that can throw: each handler, or each edge
+// to the function's clean-ups, of thousands of checks in one function slows
+// the optimisers down for all the others.
+//
 // Expressions whose top-level operator binds more loosely than a comparison
 // (&&, ||, &, |, ^, ?:, =) need parentheses: HARNESS_EXPECT(t, (a && b)).
 // Those operators are rejected at compile time rather than giving a wrong
@@ -62,6 +76,7 @@ struct CheckSite {
   const char* file;
   int line;
   bool negated;  // passes when the expression is false
+  bool ends;     // a REQUIRE: ends the routine when it fails
 };
 
 // The comparison a check made, for its entry.
@@ -77,17 +92,30 @@ struct Extras {
 // The failure paths, out of line in the library. Each logs one entry for the
 // check at `site` and marks the routine failed; the caller ends the routine
 // for a REQUIRE.
+//
+// They throw nothing, so that a check whose expression cannot throw has no
+// handler for the compiler to keep, nor, for an EXPECT, any call that can
+// throw: thousands of handlers, or of edges to the function's clean-ups, in
+// one function make optimisers take quadratic time. What a printer throws
+// while the entry is built is handled as an exception from the expression is
+// (ReportEscapedException): an ordinary one is the check's failure. What that
+// handling lets through (the harness's end of the routine, or an exception
+// while the failure is reported) is kept for EndAfterFailedCheck to rethrow
+// after a REQUIRE; after an EXPECT it cannot unwind, so the end of the
+// routine is logged as not done there and the routine goes on, failed.
+// Cancellation is disabled while they run, so that a cancellation request
+// waits for the thread's next cancellation point after the check.
 [[gnu::cold]] void ReportFailedTruth(Context& context, const CheckSite& site,
-                                     const Extras* extras);
+                                     const Extras* extras) noexcept;
 [[gnu::cold]] void ReportFailedComparison(Context& context,
                                           const CheckSite& site, CompareOp op,
                                           PrintedValue lhs, PrintedValue rhs,
-                                          const Extras* extras);
+                                          const Extras* extras) noexcept;
 // Strings compared: quoted, or as a line diff when either has several lines.
 [[gnu::cold]] void ReportFailedTextComparison(Context& context,
                                               const CheckSite& site,
                                               CompareOp op, Text lhs, Text rhs,
-                                              const Extras* extras);
+                                              const Extras* extras) noexcept;
 // Called while an exception that escaped the check's expression (or was not
 // the one expected) is being handled: rethrows the harness's own unwinding,
 // reports anything else as "threw <type>: <what()>".
@@ -102,7 +130,7 @@ struct DescribedMatcher {
 // "<value> <negated description>".
 [[gnu::cold]] void ReportFailedMatch(Context& context, const CheckSite& site,
                                      PrintedValue value,
-                                     DescribedMatcher matcher);
+                                     DescribedMatcher matcher) noexcept;
 // An exception check's expression threw nothing.
 [[gnu::cold]] void ReportThrewNothing(Context& context, const CheckSite& site);
 // Called while the expected exception is being handled, when its message
@@ -116,8 +144,9 @@ bool TextContains(Text text, Text part);
 [[gnu::cold]] void ReportFailedApprox(Context& context, const CheckSite& site,
                                       CompareOp op, PrintedValue lhs,
                                       PrintedValue rhs, PrintedValue off,
-                                      const Extras* extras);
-// Ends the routine after a failed REQUIRE.
+                                      const Extras* extras) noexcept;
+// Ends the routine after a failed REQUIRE, outside the check's handlers: by
+// rethrowing what its failure path kept, or as FailNow does.
 [[noreturn]] void EndAfterFailedCheck(Context& context);
 
 // A target with a tolerance (approx.h), printed by its AppendTo.
@@ -134,7 +163,7 @@ void PrintApprox(std::string& out, const void* value) {
 }
 
 template <typename T>
-PrintedValue ApproxValueOf(const T& value) {
+PrintedValue ApproxValueOf(const T& value) noexcept {
   if constexpr (ApproxLike<T>) {
     return {&value, &PrintApprox<T>};
   } else {
@@ -191,10 +220,9 @@ template <typename T>
 using Passed = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
 
 template <typename L, typename R>
-[[gnu::cold, gnu::noinline]] void ReportComparisonOf(Context& context,
-                                                     const CheckSite& site,
-                                                     CompareOp op, L lhs, R rhs,
-                                                     const Extras* extras) {
+[[gnu::cold, gnu::noinline]] void ReportComparisonOf(
+    Context& context, const CheckSite& site, CompareOp op, L lhs, R rhs,
+    const Extras* extras) noexcept {
   ReportFailedComparison(context, site, op,
                          CheckValueOf<std::remove_cvref_t<L>>(lhs),
                          CheckValueOf<std::remove_cvref_t<R>>(rhs), extras);
@@ -205,19 +233,19 @@ template <typename L, typename R>
 template <typename Before, typename T>
 class WithExtra {
  public:
-  WithExtra(const Before& before, const T& extra)
+  WithExtra(const Before& before, const T& extra) noexcept
       : before_(before), extra_(extra) {}
 
   static constexpr int kCount = Before::kExtraCount + 1;
   static constexpr int kExtraCount = kCount;
 
   template <typename U>
-  WithExtra<WithExtra, U> operator,(const U& extra) const {
+  WithExtra<WithExtra, U> operator,(const U& extra) const noexcept {
     return {*this, extra};
   }
 
-  const auto& Check() const { return before_.Check(); }
-  void Collect(PrintedValue* values) const {
+  const auto& Check() const noexcept { return before_.Check(); }
+  void Collect(PrintedValue* values) const noexcept {
     if constexpr (Before::kExtraCount > 0) before_.Collect(values);
     values[kCount - 1] = LogValueOf(extra_);
   }
@@ -231,21 +259,23 @@ class WithExtra {
 template <typename L, typename R>
 class Comparison : public RejectsLooseOperators<Comparison<L, R>> {
  public:
-  Comparison(bool held, const L& lhs, CompareOp op, const R& rhs)
+  Comparison(bool held, const L& lhs, CompareOp op, const R& rhs) noexcept
       : held_(held), op_(op), lhs_(lhs), rhs_(rhs) {}
 
   static constexpr int kExtraCount = 0;
 
   template <typename U>
-  WithExtra<Comparison, U> operator,(const U& extra) const {
+  WithExtra<Comparison, U> operator,(const U& extra) const noexcept {
     return {*this, extra};
   }
 
-  const Comparison& Check() const { return *this; }
+  const Comparison& Check() const noexcept { return *this; }
 
-  bool Held() const { return held_; }
+  bool Held() const noexcept { return held_; }
+  // Throws only what a conversion of an operand to Text throws.
   void Report(Context& context, const CheckSite& site,
-              const Extras* extras) const {
+              const Extras* extras) const
+      noexcept(!(kIsText<L> && kIsText<R>) || kNothrowTexts<L, R>) {
     if constexpr (ApproxLike<L> || ApproxLike<R>) {
       // The distance in the target's type, printed with as many digits.
       if constexpr (ApproxLike<R>) {
@@ -263,9 +293,10 @@ class Comparison : public RejectsLooseOperators<Comparison<L, R>> {
   }
 
  private:
+  // The approximate types compare with arithmetic values only.
   template <typename Value, typename Target>
   void ReportApprox(Context& context, const CheckSite& site, const Value& value,
-                    const Target& target, const Extras* extras) const {
+                    const Target& target, const Extras* extras) const noexcept {
     using F = decltype(target.Target());
     const F difference = static_cast<F>(value) - target.Target();
     const F off = difference < 0 ? -difference : difference;
@@ -297,45 +328,53 @@ class Comparison : public RejectsLooseOperators<Comparison<L, R>> {
 template <typename L>
 class CheckOperand : public RejectsLooseOperators<CheckOperand<L>> {
  public:
-  explicit CheckOperand(const L& lhs) : lhs_(lhs) {}
+  explicit CheckOperand(const L& lhs) noexcept : lhs_(lhs) {}
 
   static constexpr int kExtraCount = 0;
 
   template <typename R>
-  Comparison<L, R> operator==(const R& rhs) const {
+  Comparison<L, R> operator==(const R& rhs) const
+      noexcept(noexcept(static_cast<bool>(lhs_ == rhs))) {
     return {static_cast<bool>(lhs_ == rhs), lhs_, CompareOp::kEq, rhs};
   }
   template <typename R>
-  Comparison<L, R> operator!=(const R& rhs) const {
+  Comparison<L, R> operator!=(const R& rhs) const
+      noexcept(noexcept(static_cast<bool>(lhs_ != rhs))) {
     return {static_cast<bool>(lhs_ != rhs), lhs_, CompareOp::kNe, rhs};
   }
   template <typename R>
-  Comparison<L, R> operator<(const R& rhs) const {
+  Comparison<L, R> operator<(const R& rhs) const
+      noexcept(noexcept(static_cast<bool>(lhs_ < rhs))) {
     return {static_cast<bool>(lhs_ < rhs), lhs_, CompareOp::kLt, rhs};
   }
   template <typename R>
-  Comparison<L, R> operator<=(const R& rhs) const {
+  Comparison<L, R> operator<=(const R& rhs) const
+      noexcept(noexcept(static_cast<bool>(lhs_ <= rhs))) {
     return {static_cast<bool>(lhs_ <= rhs), lhs_, CompareOp::kLe, rhs};
   }
   template <typename R>
-  Comparison<L, R> operator>(const R& rhs) const {
+  Comparison<L, R> operator>(const R& rhs) const
+      noexcept(noexcept(static_cast<bool>(lhs_ > rhs))) {
     return {static_cast<bool>(lhs_ > rhs), lhs_, CompareOp::kGt, rhs};
   }
   template <typename R>
-  Comparison<L, R> operator>=(const R& rhs) const {
+  Comparison<L, R> operator>=(const R& rhs) const
+      noexcept(noexcept(static_cast<bool>(lhs_ >= rhs))) {
     return {static_cast<bool>(lhs_ >= rhs), lhs_, CompareOp::kGe, rhs};
   }
 
   template <typename U>
-  WithExtra<CheckOperand, U> operator,(const U& extra) const {
+  WithExtra<CheckOperand, U> operator,(const U& extra) const noexcept {
     return {*this, extra};
   }
 
-  const CheckOperand& Check() const { return *this; }
+  const CheckOperand& Check() const noexcept { return *this; }
 
-  bool Held() const { return static_cast<bool>(lhs_); }
+  bool Held() const noexcept(noexcept(static_cast<bool>(lhs_))) {
+    return static_cast<bool>(lhs_);
+  }
   void Report(Context& context, const CheckSite& site,
-              const Extras* extras) const {
+              const Extras* extras) const noexcept {
     ReportFailedTruth(context, site, extras);
   }
 
@@ -349,16 +388,26 @@ class CheckOperand : public RejectsLooseOperators<CheckOperand<L>> {
 // the left, so it always takes the left operand first.
 struct CheckStart {
   template <typename L>
-  CheckOperand<L> operator<=(const L& lhs) const {
+  CheckOperand<L> operator<=(const L& lhs) const noexcept {
     return CheckOperand<L>(lhs);
   }
 };
 #pragma GCC diagnostic pop  // -Weffc++
 
+// Whether what a check does itself, testing the outcome and reporting a
+// failure, cannot throw: it throws only what the user's code throws.
+template <typename Expression>
+inline constexpr bool kDecidesWithoutThrowing =
+    noexcept(std::declval<const Expression&>().Check().Held()) && noexcept(
+        std::declval<const Expression&>().Check().Report(
+            std::declval<Context&>(), std::declval<const CheckSite&>(),
+            nullptr));
+
 // Whether the check at `site` held; logs the failure when it did not.
 template <typename Expression>
 bool Decide(Context& context, const CheckSite& site,
-            const Expression& expression) {
+            const Expression&
+                expression) noexcept(kDecidesWithoutThrowing<Expression>) {
   const auto& check = expression.Check();
   if (check.Held() != site.negated) [[likely]] {
     return true;
@@ -393,11 +442,27 @@ void DescribeNegation(std::string& out, const void* matcher) {
   }
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+template <typename V, typename M>
+constexpr bool MatchesWithoutThrowing() {
+  if constexpr (DescribesItself<M>) {
+    return noexcept(static_cast<bool>(
+        std::declval<const M&>().Matches(std::declval<const V&>())));
+  } else {
+    return noexcept(static_cast<bool>(std::declval<const V&>() ==
+                                      std::declval<const M&>()));
+  }
+}
+#pragma GCC diagnostic pop
+
 // Whether `value` matches `matcher`, a matcher or a plain value to compare
-// with; logs the failure when it does not.
+// with; logs the failure when it does not. Throws only what the matching
+// throws.
 template <typename V, typename M>
 bool DecideThat(Context& context, const CheckSite& site, const V& value,
-                const M& matcher) {
+                const M& matcher) noexcept(MatchesWithoutThrowing<V, M>()) {
   bool held;
   if constexpr (DescribesItself<M>) {
     held = matcher.Matches(value);
@@ -441,13 +506,14 @@ bool DecideThrownMessage(Context& context, const CheckSite& site,
 // harness_held) with its extra `handler`, if any, before the one that turns
 // any other escaping exception into the check's failure, then the end of the
 // routine for a failed REQUIRE, outside the handlers so that nothing catches
-// it.
+// it. Where nothing in `attempt` can throw, the compilers emit no handler,
+// and an EXPECT then makes no call that can throw.
 #define HARNESS_DETAIL_GUARDED(macro, ends, negated, context, arguments, \
                                handler, ...)                             \
   do {                                                                   \
     ::harness::Context& harness_context = (context);                     \
     static constexpr ::harness::detail::CheckSite harness_site{          \
-        macro, arguments, __FILE__, __LINE__, negated};                  \
+        macro, arguments, __FILE__, __LINE__, negated, ends};            \
     bool harness_held = false;                                           \
     try {                                                                \
       __VA_ARGS__;                                                       \

@@ -550,12 +550,12 @@ void PrintLogValue(std::string& out, const void* value) {
 }
 
 template <typename T>
-PrintedValue CheckValueOf(const T& value) {
+PrintedValue CheckValueOf(const T& value) noexcept {
   return {&value, &PrintCheckValue<T>};
 }
 
 template <typename T>
-PrintedValue LogValueOf(const T& value) {
+PrintedValue LogValueOf(const T& value) noexcept {
   return {&value, &PrintLogValue<T>};
 }
 

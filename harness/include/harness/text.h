@@ -59,12 +59,13 @@ class Text {
 
   constexpr Text() = default;
   // A null C string is the empty text.
-  constexpr Text(const char* text)
+  constexpr Text(const char* text) noexcept
       : data_(text), size_(text == nullptr ? 0 : __builtin_strlen(text)) {}
-  constexpr Text(const char* data, std::size_t size)
+  constexpr Text(const char* data, std::size_t size) noexcept
       : data_(data), size_(size) {}
   template <detail::StandardText S>
-  constexpr Text(const S& text)
+  constexpr Text(const S& text) noexcept(
+      noexcept(text.data()) && noexcept(text.size()))
       : data_(text.data()), size_(static_cast<std::size_t>(text.size())) {}
   Text(std::nullptr_t) = delete;
 
@@ -75,8 +76,8 @@ class Text {
     return detail::MakeTextTarget<S>(data_, size_);
   }
 
-  constexpr const char* data() const { return data_; }
-  constexpr std::size_t size() const { return size_; }
+  constexpr const char* data() const noexcept { return data_; }
+  constexpr std::size_t size() const noexcept { return size_; }
   constexpr std::size_t length() const { return size_; }
   constexpr bool empty() const { return size_ == 0; }
   constexpr const char* begin() const { return data_; }
@@ -174,13 +175,13 @@ class OwnedText {
   }
   ~OwnedText() { delete[] data_; }
 
-  operator Text() const { return View(); }
+  operator Text() const noexcept { return View(); }
   template <detail::TextTarget S>
   operator S() const {
     return detail::MakeTextTarget<S>(data(), size_);
   }
 
-  const char* data() const { return data_ == nullptr ? "" : data_; }
+  const char* data() const noexcept { return data_ == nullptr ? "" : data_; }
   const char* c_str() const { return data(); }
   std::size_t size() const { return size_; }
   std::size_t length() const { return size_; }
@@ -235,7 +236,7 @@ class OwnedText {
   }
 
  private:
-  Text View() const { return Text(data(), size_); }
+  Text View() const noexcept { return Text(data(), size_); }
 
   // The characters of `text`, room for `extra` more, and a '\0' after them.
   static char* Copy(Text text, std::size_t extra) {
@@ -260,35 +261,47 @@ concept TextOperands =
     (HarnessText<L> || HarnessText<R>)&&std::is_convertible_v<
         const L&, Text>&& std::is_convertible_v<const R&, Text>;
 
+// Whether both sides convert to Text without throwing, as the standard
+// strings do.
+template <typename L, typename R>
+inline constexpr bool kNothrowTexts =
+    std::is_nothrow_convertible_v<const L&, Text>&&
+        std::is_nothrow_convertible_v<const R&, Text>;
+
 }  // namespace detail
 
 // Comparisons of texts, byte by byte, with a Text or an OwnedText on either
 // side and any text on the other.
 template <typename L, typename R>
 requires detail::TextOperands<L, R>
-constexpr bool operator==(const L& lhs, const R& rhs) {
+constexpr bool operator==(const L& lhs,
+                          const R& rhs) noexcept(detail::kNothrowTexts<L, R>) {
   const Text left(lhs);
   const Text right(rhs);
   return left.size() == right.size() && left.compare(right) == 0;
 }
 template <typename L, typename R>
 requires detail::TextOperands<L, R>
-constexpr bool operator<(const L& lhs, const R& rhs) {
+constexpr bool operator<(const L& lhs,
+                         const R& rhs) noexcept(detail::kNothrowTexts<L, R>) {
   return Text(lhs).compare(Text(rhs)) < 0;
 }
 template <typename L, typename R>
 requires detail::TextOperands<L, R>
-constexpr bool operator<=(const L& lhs, const R& rhs) {
+constexpr bool operator<=(const L& lhs,
+                          const R& rhs) noexcept(detail::kNothrowTexts<L, R>) {
   return Text(lhs).compare(Text(rhs)) <= 0;
 }
 template <typename L, typename R>
 requires detail::TextOperands<L, R>
-constexpr bool operator>(const L& lhs, const R& rhs) {
+constexpr bool operator>(const L& lhs,
+                         const R& rhs) noexcept(detail::kNothrowTexts<L, R>) {
   return Text(lhs).compare(Text(rhs)) > 0;
 }
 template <typename L, typename R>
 requires detail::TextOperands<L, R>
-constexpr bool operator>=(const L& lhs, const R& rhs) {
+constexpr bool operator>=(const L& lhs,
+                          const R& rhs) noexcept(detail::kNothrowTexts<L, R>) {
   return Text(lhs).compare(Text(rhs)) >= 0;
 }
 

@@ -67,15 +67,15 @@ bool Holds(ApproxKind kind, F value, F target, F tolerance,
 }  // namespace
 
 bool ApproxHolds(ApproxKind kind, float value, float target, float tolerance,
-                 std::uint64_t ulps) {
+                 std::uint64_t ulps) noexcept {
   return Holds(kind, value, target, tolerance, ulps);
 }
 bool ApproxHolds(ApproxKind kind, double value, double target, double tolerance,
-                 std::uint64_t ulps) {
+                 std::uint64_t ulps) noexcept {
   return Holds(kind, value, target, tolerance, ulps);
 }
 bool ApproxHolds(ApproxKind kind, long double value, long double target,
-                 long double tolerance, std::uint64_t ulps) {
+                 long double tolerance, std::uint64_t ulps) noexcept {
   return Holds(kind, value, target, tolerance, ulps);
 }
 

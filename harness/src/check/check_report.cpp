@@ -1,10 +1,18 @@
 // The failure paths of the checks: everything a failed check prints is
 // built here, out of line, so that a passing check costs a compare and a
 // branch.
+//
+// The paths a check calls from inside its handlers throw nothing: each runs
+// its entry under Guarded, which handles what escapes the way the check's
+// own handler would, and keeps for EndAfterFailedCheck what must unwind the
+// routine.
 #include <cxxabi.h>
+#include <pthread.h>
 
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "check_text.h"
 #include "exception_text.h"
@@ -52,53 +60,133 @@ void Fail(Context& context, const CheckSite& site, const std::string& text) {
   context.Error(Located(text, site.file, site.line));
 }
 
+// What a failed REQUIRE's report on this thread let through, for its
+// EndAfterFailedCheck to rethrow.
+thread_local std::exception_ptr kept_exception;
+
+// After an EXPECT nothing rethrows what its report let through: the
+// routine goes on, and is failed in any case. An end of the routine is
+// reported, since the routine does not end where it asked to; the harness
+// also says, once the routine returns, that its end was not let through.
+void Drop(Context& context, const CheckSite& site) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const EndRoutine&) {
+      Fail(context, site,
+           EntryStart(site, 0) +
+               "a printer ended the routine, which cannot unwind out of a "
+               "failed check's report; the routine goes on");
+    }
+  } catch (...) {
+    try {
+      context.Fail();
+    } catch (...) {
+      // Nothing is left to report the failure with.
+    }
+  }
+}
+
+// Keeps the thread from acting on a cancellation inside a function that
+// throws nothing, where the unwinding would end the process.
+class CancellationDeferred {
+ public:
+  CancellationDeferred() {
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old_);
+  }
+  ~CancellationDeferred() { pthread_setcancelstate(old_, nullptr); }
+  CancellationDeferred(const CancellationDeferred&) = delete;
+  CancellationDeferred& operator=(const CancellationDeferred&) = delete;
+
+ private:
+  int old_ = 0;
+};
+
+// Runs `report`, which logs a check's entry. An exception from it (a
+// printer's, mostly) is what an exception from the check's expression would
+// be: the check's failure, "threw <type>: <what()>". What that handling
+// rethrows, the harness's end of the routine or an exception while the
+// failure is reported, is kept for a REQUIRE and dropped after an EXPECT.
+template <typename Report>
+void Guarded(Context& context, const CheckSite& site,
+             const Report& report) noexcept {
+  const CancellationDeferred deferred;
+  try {
+    report();
+  } catch (...) {
+    try {
+      ReportEscapedException(context, site);
+    } catch (abi::__forced_unwind&) {
+      // Only a printer that ends its thread gets here, cancellation being
+      // deferred: that unwinding cannot be kept, and cannot pass a function
+      // that throws nothing.
+      std::terminate();
+    } catch (...) {
+      if (site.ends) {
+        kept_exception = std::current_exception();
+      } else {
+        Drop(context, site);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void ReportFailedTruth(Context& context, const CheckSite& site,
-                       const Extras* extras) {
-  std::string text = EntryStart(site, ExtraCount(extras));
-  text.append(site.negated ? "true" : "false");
-  AppendExtras(text, extras);
-  Fail(context, site, text);
+                       const Extras* extras) noexcept {
+  Guarded(context, site, [&] {
+    std::string text = EntryStart(site, ExtraCount(extras));
+    text.append(site.negated ? "true" : "false");
+    AppendExtras(text, extras);
+    Fail(context, site, text);
+  });
 }
 
 void ReportFailedComparison(Context& context, const CheckSite& site,
                             CompareOp op, PrintedValue lhs, PrintedValue rhs,
-                            const Extras* extras) {
-  Fail(context, site, ComparisonText(site, op, lhs, rhs, extras));
+                            const Extras* extras) noexcept {
+  Guarded(context, site, [&] {
+    Fail(context, site, ComparisonText(site, op, lhs, rhs, extras));
+  });
 }
 
 void ReportFailedApprox(Context& context, const CheckSite& site, CompareOp op,
                         PrintedValue lhs, PrintedValue rhs, PrintedValue off,
-                        const Extras* extras) {
-  std::string text = ComparisonText(site, op, lhs, rhs, extras);
-  text.append("\n(off by ");
-  off.print(text, off.value);
-  text.push_back(')');
-  Fail(context, site, text);
+                        const Extras* extras) noexcept {
+  Guarded(context, site, [&] {
+    std::string text = ComparisonText(site, op, lhs, rhs, extras);
+    text.append("\n(off by ");
+    off.print(text, off.value);
+    text.push_back(')');
+    Fail(context, site, text);
+  });
 }
 
 void ReportFailedTextComparison(Context& context, const CheckSite& site,
                                 CompareOp op, Text lhs_text, Text rhs_text,
-                                const Extras* extras) {
-  const std::string_view lhs = lhs_text;
-  const std::string_view rhs = rhs_text;
-  // A diff shows how two texts differ, which only a failed equality (or a
-  // negated inequality) claims.
-  const bool claims_equal = (op == CompareOp::kEq) != site.negated;
-  const bool multi_line = lhs.find('\n') != std::string_view::npos ||
-                          rhs.find('\n') != std::string_view::npos;
-  if (!claims_equal || lhs == rhs || !multi_line) {
-    ReportFailedComparison(context, site, op, CheckValueOf(lhs),
-                           CheckValueOf(rhs), extras);
-    return;
-  }
-  std::string text = EntryStart(site, ExtraCount(extras));
-  text.append("the texts differ (- left, + right)");
-  AppendExtras(text, extras);
-  text.push_back('\n');
-  AppendLineDiff(text, lhs, rhs);
-  Fail(context, site, text);
+                                const Extras* extras) noexcept {
+  Guarded(context, site, [&] {
+    const std::string_view lhs = lhs_text;
+    const std::string_view rhs = rhs_text;
+    // A diff shows how two texts differ, which only a failed equality (or a
+    // negated inequality) claims.
+    const bool claims_equal = (op == CompareOp::kEq) != site.negated;
+    const bool multi_line = lhs.find('\n') != std::string_view::npos ||
+                            rhs.find('\n') != std::string_view::npos;
+    if (!claims_equal || lhs == rhs || !multi_line) {
+      Fail(context, site,
+           ComparisonText(site, op, CheckValueOf(lhs), CheckValueOf(rhs),
+                          extras));
+      return;
+    }
+    std::string text = EntryStart(site, ExtraCount(extras));
+    text.append("the texts differ (- left, + right)");
+    AppendExtras(text, extras);
+    text.push_back('\n');
+    AppendLineDiff(text, lhs, rhs);
+    Fail(context, site, text);
+  });
 }
 
 void ReportEscapedException(Context& context, const CheckSite& site) {
@@ -115,12 +203,14 @@ void ReportEscapedException(Context& context, const CheckSite& site) {
 }
 
 void ReportFailedMatch(Context& context, const CheckSite& site,
-                       PrintedValue value, DescribedMatcher matcher) {
-  std::string text = EntryStart(site, 0);
-  value.print(text, value.value);
-  text.push_back(' ');
-  matcher.describe_negation(text, matcher.matcher);
-  Fail(context, site, text);
+                       PrintedValue value, DescribedMatcher matcher) noexcept {
+  Guarded(context, site, [&] {
+    std::string text = EntryStart(site, 0);
+    value.print(text, value.value);
+    text.push_back(' ');
+    matcher.describe_negation(text, matcher.matcher);
+    Fail(context, site, text);
+  });
 }
 
 void ReportThrewNothing(Context& context, const CheckSite& site) {
@@ -142,6 +232,11 @@ bool TextContains(Text text, Text part) {
          std::string_view::npos;
 }
 
-void EndAfterFailedCheck(Context& context) { context.FailNow(); }
+void EndAfterFailedCheck(Context& context) {
+  if (kept_exception != nullptr) {
+    std::rethrow_exception(std::exchange(kept_exception, nullptr));
+  }
+  context.FailNow();
+}
 
 }  // namespace harness::detail

@@ -1,13 +1,17 @@
 #include "harness/check.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <functional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "harness/matchers.h"
 #include "harness/test_context.h"
+#include "log_sink.h"
 #include "lone_state.h"
 
 namespace harness::detail {
@@ -19,6 +23,18 @@ struct Opaque {
 };
 
 enum class Level : short { kLow = -2 };
+
+// A value whose printer throws, or, while `ender` is set, ends that routine
+// as a printer that checks something of its own might.
+struct Unprintable {
+  int value;
+  bool operator==(const Unprintable&) const = default;
+};
+TestContext* ender = nullptr;
+void HarnessPrint(std::string&, const Unprintable&) {
+  if (ender != nullptr) ender->Fatal("the printer ended the routine");
+  throw std::runtime_error("no text form");
+}
 
 struct CheckRun {
   bool failed;
@@ -131,6 +147,150 @@ TEST(Check, RequireEndsTheRoutine) {
   EXPECT_TRUE(run.failed);
   EXPECT_TRUE(run.ended);
   EXPECT_FALSE(went_on);
+}
+
+TEST(Check, AThrowingPrinterIsTheCheckFailure) {
+  const int n = 2;
+  struct Case {
+    std::function<void(TestContext&)> check;
+    std::string message;
+    bool ends;
+  };
+  const Case cases[] = {
+      {[](TestContext& t) {
+         HARNESS_EXPECT(t, Unprintable{1} == Unprintable{2});
+       },
+       "HARNESS_EXPECT(Unprintable{1} == Unprintable{2}): threw "
+       "std::runtime_error: no text form",
+       false},
+      {[](TestContext& t) {
+         HARNESS_REQUIRE(t, Unprintable{1} == Unprintable{2});
+       },
+       "HARNESS_REQUIRE(Unprintable{1} == Unprintable{2}): threw "
+       "std::runtime_error: no text form",
+       true},
+      {[&](TestContext& t) { HARNESS_EXPECT(t, n == 3, Unprintable{1}); },
+       "HARNESS_EXPECT(n == 3, Unprintable{1}): threw std::runtime_error: no "
+       "text form",
+       false},
+      {[&](TestContext& t) {
+         HARNESS_EXPECT(t, (n > 3), "for", Unprintable{1});
+       },
+       "HARNESS_EXPECT((n > 3), \"for\", Unprintable{1}): threw "
+       "std::runtime_error: no text form",
+       false},
+      {[](TestContext& t) {
+         HARNESS_REQUIRE_THAT(t, Unprintable{1}, Unprintable{2});
+       },
+       "HARNESS_REQUIRE_THAT(Unprintable{1}, Unprintable{2}): threw "
+       "std::runtime_error: no text form",
+       true},
+  };
+  for (const Case& c : cases) {
+    bool went_on = false;
+    const CheckRun run = Check([&](TestContext& t) {
+      c.check(t);
+      went_on = true;
+    });
+    EXPECT_EQ(run.message, c.message);
+    EXPECT_TRUE(run.failed) << c.message;
+    EXPECT_EQ(run.ended, c.ends) << c.message;
+    EXPECT_EQ(went_on, !c.ends) << c.message;
+  }
+}
+
+TEST(Check, APrinterThatEndsTheRoutineEndsItAfterARequireOnly) {
+  const std::string kEnded = "the printer ended the routine\n";
+  const std::string kWentOn =
+      ": a printer ended the routine, which cannot unwind out of a failed "
+      "check's report; the routine goes on\n";
+  struct Case {
+    std::function<void(TestContext&)> check;
+    bool ends;
+    std::string log;  // the entries without their indentation and location
+  };
+  const Case cases[] = {
+      {[](TestContext& t) {
+         HARNESS_REQUIRE(t, Unprintable{1} == Unprintable{2});
+       },
+       true, kEnded},
+      {[](TestContext& t) { HARNESS_REQUIRE_FALSE(t, true, Unprintable{1}); },
+       true, kEnded},
+      {[](TestContext& t) {
+         HARNESS_REQUIRE_THAT(t, Unprintable{1}, Unprintable{2});
+       },
+       true, kEnded},
+      {[](TestContext& t) {
+         HARNESS_EXPECT(t, Unprintable{1} == Unprintable{2});
+       },
+       false,
+       kEnded + "HARNESS_EXPECT(Unprintable{1} == Unprintable{2})" + kWentOn},
+      {[](TestContext& t) { HARNESS_EXPECT(t, 1 == 2, Unprintable{1}); }, false,
+       kEnded + "HARNESS_EXPECT(1 == 2, Unprintable{1})" + kWentOn},
+      {[](TestContext& t) {
+         HARNESS_EXPECT_THAT(t, Unprintable{1}, Unprintable{2});
+       },
+       false,
+       kEnded + "HARNESS_EXPECT_THAT(Unprintable{1}, Unprintable{2})" +
+           kWentOn},
+  };
+  static const std::regex kLocation("(^|\n)    check_test\\.cpp:[0-9]+: ");
+  for (const Case& c : cases) {
+    bool went_on = false;
+    LoneTestState state("TestEndingPrinter");
+    TestContext t(state);
+    ender = &t;
+    try {
+      c.check(t);
+      went_on = true;
+    } catch (const EndRoutine&) {
+    }
+    ender = nullptr;
+    const std::string log =
+        std::regex_replace(state.TakeLog(), kLocation, "$1");
+    EXPECT_EQ(log, c.log);
+    EXPECT_TRUE(state.Failed()) << c.log;
+    EXPECT_EQ(went_on, !c.ends) << c.log;
+  }
+}
+
+// A live log whose every entry is a cancellation point, as a verbose run's
+// write to standard output is.
+class CancellingSink final : public LogSink {
+ public:
+  void Add(const LogEntry& entry) override {
+    messages.emplace_back(entry.message);
+    pthread_testcancel();
+  }
+  std::vector<std::string> messages;
+};
+
+struct CancelledRun {
+  CancellingSink sink;
+  bool went_on = false;
+};
+
+void* CheckWhileCancelled(void* argument) {
+  auto& run = *static_cast<CancelledRun*>(argument);
+  LoneTestState state("TestCancelled", &run.sink);
+  TestContext t(state);
+  pthread_cancel(pthread_self());
+  HARNESS_EXPECT(t, 1 == 2);
+  run.went_on = true;
+  pthread_testcancel();
+  return nullptr;
+}
+
+TEST(Check, AFailedCheckIsNoCancellationPoint) {
+  CancelledRun run;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, &CheckWhileCancelled, &run), 0);
+  void* result = nullptr;
+  ASSERT_EQ(pthread_join(thread, &result), 0);
+  EXPECT_EQ(result, PTHREAD_CANCELED);
+  EXPECT_TRUE(run.went_on) << "cancelled inside the check";
+  ASSERT_EQ(run.sink.messages.size(), 1u);
+  EXPECT_EQ(run.sink.messages[0], "HARNESS_EXPECT(1 == 2): 1 == 2\n");
 }
 
 }  // namespace
