@@ -176,6 +176,25 @@ inline constexpr bool kIsText =
     std::is_convertible_v<const T&, Text> && !std::is_pointer_v<T> &&
     !std::is_null_pointer_v<T>;
 
+// A standard string of char with the standard character traits compared
+// with an array of char (a string literal): the standard library's operator
+// is not declared noexcept, which would keep an exception handler in the
+// check, so the check compares the same bytes the same way, as Text.
+template <typename L, typename R>
+concept ComparedAsText = StandardText<L> &&
+    std::is_same_v<typename L::traits_type, std::char_traits<char>> &&
+    std::is_array_v<R> && kIsText<R>;
+
+// An operand as the check compares it with `Other`: itself, or as Text.
+template <typename T, typename Other>
+constexpr decltype(auto) ComparedSide(const T& value) noexcept {
+  if constexpr (ComparedAsText<T, Other> || ComparedAsText<Other, T>) {
+    return Text(value);
+  } else {
+    return (value);
+  }
+}
+
 // Always false, but only once instantiated: for static_assert in templates.
 template <typename>
 inline constexpr bool kRejected = false;
@@ -334,33 +353,39 @@ class CheckOperand : public RejectsLooseOperators<CheckOperand<L>> {
 
   template <typename R>
   Comparison<L, R> operator==(const R& rhs) const
-      noexcept(noexcept(static_cast<bool>(lhs_ == rhs))) {
-    return {static_cast<bool>(lhs_ == rhs), lhs_, CompareOp::kEq, rhs};
+      noexcept(noexcept(static_cast<bool>(Left<R>() == Right(rhs)))) {
+    return {static_cast<bool>(Left<R>() == Right(rhs)), lhs_, CompareOp::kEq,
+            rhs};
   }
   template <typename R>
   Comparison<L, R> operator!=(const R& rhs) const
-      noexcept(noexcept(static_cast<bool>(lhs_ != rhs))) {
-    return {static_cast<bool>(lhs_ != rhs), lhs_, CompareOp::kNe, rhs};
+      noexcept(noexcept(static_cast<bool>(Left<R>() != Right(rhs)))) {
+    return {static_cast<bool>(Left<R>() != Right(rhs)), lhs_, CompareOp::kNe,
+            rhs};
   }
   template <typename R>
   Comparison<L, R> operator<(const R& rhs) const
-      noexcept(noexcept(static_cast<bool>(lhs_ < rhs))) {
-    return {static_cast<bool>(lhs_ < rhs), lhs_, CompareOp::kLt, rhs};
+      noexcept(noexcept(static_cast<bool>(Left<R>() < Right(rhs)))) {
+    return {static_cast<bool>(Left<R>() < Right(rhs)), lhs_, CompareOp::kLt,
+            rhs};
   }
   template <typename R>
   Comparison<L, R> operator<=(const R& rhs) const
-      noexcept(noexcept(static_cast<bool>(lhs_ <= rhs))) {
-    return {static_cast<bool>(lhs_ <= rhs), lhs_, CompareOp::kLe, rhs};
+      noexcept(noexcept(static_cast<bool>(Left<R>() <= Right(rhs)))) {
+    return {static_cast<bool>(Left<R>() <= Right(rhs)), lhs_, CompareOp::kLe,
+            rhs};
   }
   template <typename R>
   Comparison<L, R> operator>(const R& rhs) const
-      noexcept(noexcept(static_cast<bool>(lhs_ > rhs))) {
-    return {static_cast<bool>(lhs_ > rhs), lhs_, CompareOp::kGt, rhs};
+      noexcept(noexcept(static_cast<bool>(Left<R>() > Right(rhs)))) {
+    return {static_cast<bool>(Left<R>() > Right(rhs)), lhs_, CompareOp::kGt,
+            rhs};
   }
   template <typename R>
   Comparison<L, R> operator>=(const R& rhs) const
-      noexcept(noexcept(static_cast<bool>(lhs_ >= rhs))) {
-    return {static_cast<bool>(lhs_ >= rhs), lhs_, CompareOp::kGe, rhs};
+      noexcept(noexcept(static_cast<bool>(Left<R>() >= Right(rhs)))) {
+    return {static_cast<bool>(Left<R>() >= Right(rhs)), lhs_, CompareOp::kGe,
+            rhs};
   }
 
   template <typename U>
@@ -379,6 +404,15 @@ class CheckOperand : public RejectsLooseOperators<CheckOperand<L>> {
   }
 
  private:
+  template <typename R>
+  decltype(auto) Left() const noexcept {
+    return ComparedSide<L, R>(lhs_);
+  }
+  template <typename R>
+  static decltype(auto) Right(const R& rhs) noexcept {
+    return ComparedSide<R, L>(rhs);
+  }
+
   const L& lhs_;
 };
 #pragma GCC diagnostic pop

@@ -7,6 +7,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/matchers.h"
@@ -106,6 +107,58 @@ TEST(Check, FailedChecksShowBothSides) {
     EXPECT_TRUE(run.failed) << c.message;
     EXPECT_FALSE(run.ended) << c.message;
   }
+}
+
+// Each comparison of a standard string and a string literal holds in the
+// check exactly when it does in C++, both ways round.
+template <typename S, std::size_t kN>
+void ExpectComparedAsWritten(const S& text, const char (&literal)[kN]) {
+  const bool as_written[] = {
+      text == literal,
+      text != literal,
+      text<literal, text <= literal, text>
+          literal,
+      text >= literal,
+      literal == text,
+      literal != text,
+      literal<text, literal <= text, literal>
+          text,
+      literal >= text,
+  };
+  const std::function<void(TestContext&)> checks[] = {
+      [&](TestContext& t) { HARNESS_EXPECT(t, text == literal); },
+      [&](TestContext& t) { HARNESS_EXPECT(t, text != literal); },
+      [&](TestContext& t) { HARNESS_EXPECT(t, text < literal); },
+      [&](TestContext& t) { HARNESS_EXPECT(t, text <= literal); },
+      [&](TestContext& t) { HARNESS_EXPECT(t, text > literal); },
+      [&](TestContext& t) { HARNESS_EXPECT(t, text >= literal); },
+      [&](TestContext& t) { HARNESS_EXPECT(t, literal == text); },
+      [&](TestContext& t) { HARNESS_EXPECT(t, literal != text); },
+      [&](TestContext& t) { HARNESS_EXPECT(t, literal < text); },
+      [&](TestContext& t) { HARNESS_EXPECT(t, literal <= text); },
+      [&](TestContext& t) { HARNESS_EXPECT(t, literal > text); },
+      [&](TestContext& t) { HARNESS_EXPECT(t, literal >= text); },
+  };
+  for (std::size_t i = 0; i < std::size(checks); ++i) {
+    EXPECT_EQ(!Check(checks[i]).failed, as_written[i])
+        << "comparison " << i << " of \"" << std::string_view(text)
+        << "\" and \"" << literal << '"';
+  }
+}
+
+TEST(Check, TextComparedWithALiteralAsWritten) {
+  using std::string_literals::operator""s;
+  ExpectComparedAsWritten("abc"s, "abd");
+  ExpectComparedAsWritten("abc"s, "abc");
+  ExpectComparedAsWritten("ab"s, "abc");
+  ExpectComparedAsWritten("abc"s, "ab");
+  ExpectComparedAsWritten(""s, "");
+  ExpectComparedAsWritten(""s, "a");
+  ExpectComparedAsWritten("\xff"s, "a");  // bytes compare as unsigned char
+  ExpectComparedAsWritten("a\0b"s, "a");  // the string's own size counts
+  ExpectComparedAsWritten("a"s, "a\0b");  // the literal ends at its '\0'
+  ExpectComparedAsWritten(std::string_view("abc"), "abd");
+  ExpectComparedAsWritten(std::string_view("\xff"), "a");
 }
 
 TEST(Check, PassingChecksLogNothing) {
