@@ -2,10 +2,10 @@
 // built here, out of line, so that a passing check costs a compare and a
 // branch.
 //
-// The paths a check calls from inside its handlers throw nothing: each runs
-// its entry under Guarded, which handles what escapes the way the check's
-// own handler would, and keeps for EndAfterFailedCheck what must unwind the
-// routine.
+// The paths a check calls from inside its try block throw nothing: each
+// builds its entry under Guarded, which handles what escapes the way the
+// check's own handler would. What must still unwind the routine is kept for
+// a REQUIRE's EndAfterFailedCheck, and dropped after an EXPECT (Drop).
 #include <cxxabi.h>
 #include <pthread.h>
 
