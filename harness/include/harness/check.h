@@ -437,6 +437,20 @@ inline constexpr bool kDecidesWithoutThrowing =
             std::declval<Context&>(), std::declval<const CheckSite&>(),
             nullptr));
 
+// The failure of a check with extra values, out of line as the failure of a
+// comparison is, so that each such check adds one call to the function that
+// holds it, not the arrays of its values.
+template <typename Expression>
+[[gnu::cold, gnu::noinline]] void ReportWithExtras(
+    Context& context, const CheckSite& site,
+    const Expression&
+        expression) noexcept(kDecidesWithoutThrowing<Expression>) {
+  PrintedValue values[Expression::kExtraCount];
+  expression.Collect(values);
+  const Extras extras{values, Expression::kExtraCount};
+  expression.Check().Report(context, site, &extras);
+}
+
 // Whether the check at `site` held; logs the failure when it did not.
 template <typename Expression>
 bool Decide(Context& context, const CheckSite& site,
@@ -447,10 +461,7 @@ bool Decide(Context& context, const CheckSite& site,
     return true;
   }
   if constexpr (Expression::kExtraCount > 0) {
-    PrintedValue values[Expression::kExtraCount];
-    expression.Collect(values);
-    const Extras extras{values, Expression::kExtraCount};
-    check.Report(context, site, &extras);
+    ReportWithExtras(context, site, expression);
   } else {
     check.Report(context, site, nullptr);
   }
