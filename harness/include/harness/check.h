@@ -176,14 +176,22 @@ inline constexpr bool kIsText =
     std::is_convertible_v<const T&, Text> && !std::is_pointer_v<T> &&
     !std::is_null_pointer_v<T>;
 
-// A standard string of char with the standard character traits compared
-// with an array of char (a string literal): the standard library's operator
-// is not declared noexcept, which would keep an exception handler in the
-// check, so the check compares the same bytes the same way, as Text.
+// Whether T is std::basic_string of char with the standard character traits,
+// whatever its allocator (<iosfwd> declares the template).
+template <typename T>
+inline constexpr bool kIsStandardString = false;
+template <typename Allocator>
+inline constexpr bool kIsStandardString<
+    std::basic_string<char, std::char_traits<char>, Allocator>> = true;
+
+// A standard string compared with an array of char (a string literal): the
+// standard library's operator is not declared noexcept, which would keep an
+// exception handler in the check, so the check compares the same bytes the
+// same way, as Text. Only the standard string itself: another string-like
+// type may define its comparison otherwise.
 template <typename L, typename R>
-concept ComparedAsText = StandardText<L> &&
-    std::is_same_v<typename L::traits_type, std::char_traits<char>> &&
-    std::is_array_v<R> && kIsText<R>;
+concept ComparedAsText =
+    kIsStandardString<L> && std::is_array_v<R> && kIsText<R>;
 
 // An operand as the check compares it with `Other`: itself, or as Text.
 template <typename T, typename Other>

@@ -161,6 +161,30 @@ TEST(Check, TextComparedWithALiteralAsWritten) {
   ExpectComparedAsWritten(std::string_view("\xff"), "a");
 }
 
+// A text type of the user's that looks like a standard string but compares
+// in its own way keeps its own comparison.
+struct CaselessText {
+  using traits_type = std::char_traits<char>;
+  using value_type = char;
+  std::string text;
+  const char* data() const { return text.data(); }
+  std::size_t size() const { return text.size(); }
+  friend bool operator==(const CaselessText& a, const char* b) {
+    const std::string_view other(b);
+    if (a.text.size() != other.size()) return false;
+    for (std::size_t i = 0; i < other.size(); ++i) {
+      if ((a.text[i] | 0x20) != (other[i] | 0x20)) return false;
+    }
+    return true;
+  }
+};
+
+TEST(Check, AStringLikeTypeKeepsItsOwnComparison) {
+  const CaselessText text{"ABC"};
+  EXPECT_FALSE(
+      Check([&](TestContext& t) { HARNESS_EXPECT(t, text == "abc"); }).failed);
+}
+
 TEST(Check, PassingChecksLogNothing) {
   int extras = 0;
   const auto count = [&] { return ++extras; };
