@@ -10,18 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "take_number.h"
+
 namespace harness::detail {
 namespace {
-
-std::optional<std::uint64_t> Number(std::string_view& text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  std::uint64_t value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end == text.data()) return std::nullopt;
-  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
-  return value;
-}
 
 std::optional<CpuTicks> ParseLine(std::string_view line) {
   constexpr std::string_view kPrefix = "cpu";
@@ -36,7 +28,7 @@ std::optional<CpuTicks> ParseLine(std::string_view line) {
   // may follow are already counted in user and nice.
   std::uint64_t field[8] = {};
   for (std::uint64_t& value : field) {
-    const std::optional<std::uint64_t> read = Number(line);
+    const std::optional<std::uint64_t> read = TakeNumber(line);
     if (!read) return std::nullopt;
     value = *read;
   }

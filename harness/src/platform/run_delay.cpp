@@ -3,29 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
 
+#include "take_number.h"
+
 namespace harness::detail {
-namespace {
-
-std::optional<std::uint64_t> Number(std::string_view& text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  std::uint64_t value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end == text.data()) return std::nullopt;
-  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
-  return value;
-}
-
-}  // namespace
 
 std::optional<std::chrono::nanoseconds> ParseRunDelay(std::string_view text) {
   std::optional<std::uint64_t> fields[3];
   for (std::optional<std::uint64_t>& field : fields) {
-    field = Number(text);
+    field = TakeNumber(text);
     if (!field) return std::nullopt;
   }
   constexpr auto kLargest =
