@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "prepared_text.h"
 
@@ -68,7 +69,10 @@ class RunningRoutine {
                  const PreparedText* kept_log = nullptr,
                  const char* file = nullptr, int line = 0,
                  bool elsewhere = false, std::uint64_t serial = 0);
-  RunningRoutine(const RunningRoutine&) = delete;
+  // The slot moves with the object: the table knows no object's address.
+  RunningRoutine(RunningRoutine&& other) noexcept
+      : slot_(std::exchange(other.slot_, -1)),
+        ended_(std::exchange(other.ended_, false)) {}
   RunningRoutine& operator=(const RunningRoutine&) = delete;
   ~RunningRoutine();
 

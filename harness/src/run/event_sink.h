@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "log_sink.h"
@@ -73,7 +74,7 @@ class EventSink {
 // report: named as ended, with its log, to the last words of a run that
 // ends before the recording is handed on to the report.
 struct WaitingEnd {
-  std::unique_ptr<RunningRoutine> running;
+  std::optional<RunningRoutine> running;
   std::shared_ptr<const PreparedText> log;
 };
 

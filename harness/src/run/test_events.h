@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,14 +67,14 @@ inline void DeliverEnd(TestState& state,
                        .depth = state.Depth(),
                        .serial = state.Serial()};
   RecordingSink* const waits_in = ends_in.AsRecording();
-  std::unique_ptr<RunningRoutine> running;
-  if (waits_in != nullptr) {
-    running = state.EndRunning(
-        StatusWord(end.outcome),
-        std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-  } else {
-    state.MarkRunning(false);
-  }
+  std::optional<RunningRoutine> running =
+      waits_in != nullptr
+          ? state.EndRunning(
+                StatusWord(end.outcome),
+                std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed)
+                    .count())
+          : std::nullopt;
+  if (waits_in == nullptr) state.MarkRunning(false);
   auto now = [&end](Reporter& reporter) { reporter.TestEnded(end); };
   if (state.Sink().ReportNow(now)) return;
   std::shared_ptr<const PreparedText> shared(std::move(log));
@@ -89,7 +90,7 @@ inline void DeliverEnd(TestState& state,
                         .depth = depth,
                         .serial = serial});
   });
-  if (running != nullptr) {
+  if (running) {
     waits_in->HoldEnd({std::move(running), std::move(shared)});
   }
 }

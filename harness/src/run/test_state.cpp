@@ -25,20 +25,21 @@ SectionTree& TestState::MakeSections() {
 
 void TestState::MarkRunning(bool running) {
   if (running) {
-    in_flight_ = std::make_unique<RunningRoutine>(
-        Name(), Name(), "test", Procs(), Depth(), &KeptEntries(), PlaceFile(),
-        PlaceLine(), /*elsewhere=*/false, Serial());
+    in_flight_.emplace(Name(), Name(), "test", Procs(), Depth(), &KeptEntries(),
+                       PlaceFile(), PlaceLine(), /*elsewhere=*/false, Serial());
   } else {
     in_flight_.reset();
   }
 }
 
-std::unique_ptr<RunningRoutine> TestState::EndRunning(const char* outcome,
-                                                      std::int64_t elapsed_ns) {
-  if (in_flight_ != nullptr && !in_flight_->Ended(outcome, elapsed_ns)) {
-    in_flight_.reset();
+std::optional<RunningRoutine> TestState::EndRunning(const char* outcome,
+                                                    std::int64_t elapsed_ns) {
+  std::optional<RunningRoutine> ended;
+  if (in_flight_ && in_flight_->Ended(outcome, elapsed_ns)) {
+    ended.emplace(std::move(*in_flight_));
   }
-  return std::move(in_flight_);
+  in_flight_.reset();
+  return ended;
 }
 
 void TestState::ChildStarted() {

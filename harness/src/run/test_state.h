@@ -132,10 +132,10 @@ class TestState : public RunState {
   void MarkRunning(bool running);
   // For a test whose end waits in a recording: it has ended as `outcome`
   // (RunningRoutine::Ended) after `elapsed_ns`, and stays named so, with the
-  // log it kept, while the caller holds what this returns (null when it was
-  // not running, or may not stay named). On the test's own thread.
-  std::unique_ptr<RunningRoutine> EndRunning(const char* outcome,
-                                             std::int64_t elapsed_ns);
+  // log it kept, while the caller holds what this returns (nothing when it
+  // was not running, or may not stay named). On the test's own thread.
+  std::optional<RunningRoutine> EndRunning(const char* outcome,
+                                           std::int64_t elapsed_ns);
 
   // How many times the test passed the death check at `file`:`line` before
   // this time (harness/death.h); any thread.
@@ -163,7 +163,7 @@ class TestState : public RunState {
   std::unique_ptr<RecordingSink> recording_;
   std::mutex death_checks_mutex_;
   std::map<std::pair<std::string, int>, int> death_checks_passed_;
-  std::unique_ptr<RunningRoutine> in_flight_;
+  std::optional<RunningRoutine> in_flight_;
   std::mutex children_mutex_;
   std::condition_variable child_ended_;
   int running_children_ = 0;
